@@ -1,0 +1,74 @@
+#include "link/port_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zachs {
+
+QStringList hardware_serial_ports() {
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : ports) {
+#ifdef _WIN32
+        names << info.portName();
+#else
+        names << info.systemLocation();
+#endif
+    }
+    return names;
+}
+
+QString simulator_link_dir() {
+#ifdef _WIN32
+    return QString();
+#else
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
+        return QString::fromLocal8Bit(runtime) + QStringLiteral("/zachs-sim");
+    return QStringLiteral("/tmp/zachs-sim-%1").arg(::getuid());
+#endif
+}
+
+QStringList published_simulator_ports(const QString& dir) {
+    QStringList result;
+#ifndef _WIN32
+    if (dir.isEmpty())
+        return result;
+    const QDir folder(dir);
+    const auto entries = folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isSymLink())
+            continue;
+        struct stat st {};
+        // stat follows the link: a link whose pseudo-terminal is gone fails here.
+        if (::stat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st) != 0)
+            continue;
+        if (!S_ISCHR(st.st_mode))
+            continue;
+        // A link named sim-<pid> whose simulator has died may point at a terminal
+        // that another program got since: skip it.
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1String("sim-"))) {
+            bool ok = false;
+            const qint64 pid = name.mid(4).toLongLong(&ok);
+            if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                continue;
+        }
+        result << entry.absoluteFilePath();
+    }
+#else
+    Q_UNUSED(dir);
+#endif
+    return result;
+}
+
+} // namespace zachs

@@ -1,0 +1,76 @@
+#pragma once
+// One open connection to the controller. A receiver thread owns the serial port for
+// the whole connection: it opens it, reads as soon as bytes arrive, cuts and parses
+// lines and puts the records on the status queue, and writes the commands handed to
+// it in the order they were sent. The GUI thread never waits for the port (opening
+// aside) and never touches the port object itself.
+//
+// Each connection has its own receiver, port and running flag, so a receiver that
+// is still winding down can never read, write or flag a later connection.
+
+#include "link/status_queue.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+namespace zachs {
+
+class ReceiverWorker;
+
+// Wall-clock seconds since the epoch.
+double wall_clock_seconds();
+
+class SerialConnection {
+public:
+    // Opens `port_name` at 115200 8N1 without flow control. On failure returns
+    // nullptr and puts the serial facility's description into `error`.
+    static std::unique_ptr<SerialConnection> open(const QString& port_name, StatusQueue& queue,
+                                                  QString* error);
+
+    // Closes like close().
+    ~SerialConnection();
+    SerialConnection(const SerialConnection&) = delete;
+    SerialConnection& operator=(const SerialConnection&) = delete;
+
+    // Hands the bytes to the receiver thread, which writes them in one write.
+    // Never blocks; failures are ignored.
+    void write(const QByteArray& bytes);
+
+    // Stops the receiver (it adds no record after this returns), closes the port on
+    // its thread and lets the thread end by itself. Does not wait. Idempotent.
+    void close();
+
+    // True while the receiver reads; false after close() or after a read failed
+    // (a hang-up of the peer, the adapter unplugged).
+    bool receiver_running() const { return running_->load(std::memory_order_acquire); }
+    const std::shared_ptr<std::atomic<bool>>& running_flag() const { return running_; }
+
+    QThread* thread() const { return thread_; }
+    const QString& port_name() const { return port_name_; }
+
+    // Ends every receiver thread still alive and waits for each at most
+    // `timeout_ms`: used on the way out so no thread outlives the application
+    // object. Sends nothing.
+    static void shutdown_all(int timeout_ms = 1000);
+
+    // Number of receiver threads not yet finished (for tests and benchmarks).
+    static int live_receivers();
+
+private:
+    SerialConnection() = default;
+
+    QString port_name_;
+    StatusQueue* queue_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
+    QThread* thread_ = nullptr;
+    ReceiverWorker* worker_ = nullptr;
+    bool closed_ = false;
+};
+
+} // namespace zachs
