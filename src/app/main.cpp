@@ -1,0 +1,38 @@
+// Entry point of the panel.
+
+#include "app/zachs_gui.h"
+#include "link/serial_connection.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+// Declares the process aware of the system DPI setting. Every failure is ignored.
+void declare_dpi_awareness() {
+#ifdef _WIN32
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        using SetAwareness = HRESULT(WINAPI*)(int);
+        if (auto fn = reinterpret_cast<SetAwareness>(
+                reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
+            fn(1);
+    }
+#endif
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    declare_dpi_awareness();
+    QApplication app(argc, argv);
+    QPointer<zachs::ZAchsGUI> window = new zachs::ZAchsGUI();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    const int rc = app.exec();
+    delete window.data();
+    // No receiver thread may outlive the application object; nothing is sent.
+    zachs::SerialConnection::shutdown_all(500);
+    return rc;
+}

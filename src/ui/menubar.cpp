@@ -1,0 +1,165 @@
+// Menu bar, about dialog and the logo images.
+
+#include "app/settings.h"
+#include "app/zachs_gui.h"
+#include "ui/grid_place.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace zachs {
+
+namespace {
+// A label that reports a left press, for the web link.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, std::function<void()> on_press)
+        : QLabel(text), on_press_(std::move(on_press)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            on_press_();
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> on_press_;
+};
+
+QFont arial(int points, bool bold) {
+    QFont f(QStringLiteral("Arial"), points);
+    f.setBold(bold);
+    return f;
+}
+} // namespace
+
+void ZAchsGUI::_create_menubar() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("Datei"));
+    file->setObjectName(QStringLiteral("menu_datei"));
+    file->addAction(QStringLiteral("Datei laden"), this, &ZAchsGUI::load_project);
+    file->addAction(QStringLiteral("Speichern"), this, &ZAchsGUI::save_project);
+    file->addAction(QStringLiteral("Speichern unter"), this, &ZAchsGUI::save_project_as);
+    file->addSeparator();
+    file->addAction(QStringLiteral("Beenden"), qApp, &QCoreApplication::quit);
+    QMenu* info = bar->addMenu(QStringLiteral("Info"));
+    info->setObjectName(QStringLiteral("menu_info"));
+    info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
+}
+
+void ZAchsGUI::load_logo() {
+    QImage image;
+    if (!image.load(QString::fromLatin1(LOGO_FILE_NAME), "PNG") || image.isNull()) {
+        logo_img_200.reset();
+        logo_img_small.reset();
+        return;
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Keep every 4th pixel in both directions.
+    const int w = (image.width() + 3) / 4;
+    const int h = (image.height() + 3) / 4;
+    QImage small(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            small.setPixel(x, y, image.pixel(x * 4, y * 4));
+    logo_img_200 = image;
+    logo_img_small = small;
+}
+
+void ZAchsGUI::build_logo_row(QGridLayout* grid) {
+    if (!logo_img_small)
+        return;
+    logo_label = new QLabel();
+    logo_label->setObjectName(QStringLiteral("logo_label"));
+    logo_label->setPixmap(QPixmap::fromImage(*logo_img_small));
+    logo_label->setStyleSheet(QStringLiteral("background: %1; border: 0;").arg(THEME_WINDOW_BG));
+    place(grid, logo_label, 9, 0, QStringLiteral("se"), pad(10), {0, 5}, 1, 4);
+}
+
+void ZAchsGUI::show_about() {
+    const int padding = S(18);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("about_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Über"));
+    dialog->setAutoFillBackground(true);
+    // Classic widgets: they set their own colours, not the panel's theme.
+    dialog->setStyleSheet(QStringLiteral("QDialog, QFrame#about_content { background: %1; }"
+                                         "QLabel { background: %1; color: white; }")
+                              .arg(THEME_WINDOW_BG));
+    // Input of the whole application goes to the dialog while it is open.
+    dialog->setWindowModality(Qt::ApplicationModal);
+
+    auto* outer = new QGridLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* content = new QFrame();
+    content->setObjectName(QStringLiteral("about_content"));
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    outer->addWidget(content, 0, 0);
+    outer->itemAtPosition(0, 0)->widget()->setContentsMargins(padding, padding, padding, padding);
+
+    if (logo_img_200) {
+        auto* logo = new QLabel();
+        logo->setObjectName(QStringLiteral("about_logo"));
+        logo->setPixmap(QPixmap::fromImage(*logo_img_200));
+        place(grid, logo, 0, 0, QStringLiteral("nw"), {0, padding}, pad(0), 5, 1);
+    }
+    auto text_row = [&](int row, QLabel* label, const QFont& font, Pad pady, const char* name) {
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(font);
+        place(grid, label, row, 1, QStringLiteral("w"), pad(0), pady);
+    };
+    text_row(0, new QLabel(APP_TITLE), arial(UI_FONT_SIZE_PT + 6, true), pad(0), "about_title");
+    text_row(1, new QLabel(APP_FILENAME), arial(UI_FONT_SIZE_PT, false), {S(6), 0},
+             "about_filename");
+    text_row(2, new QLabel(QStringLiteral("Version: ") + APP_VERSION),
+             arial(UI_FONT_SIZE_PT, false), pad(0), "about_version");
+    text_row(3, new QLabel(QStringLiteral("Entwickelt von ") + APP_AUTHOR),
+             arial(UI_FONT_SIZE_PT, false), {S(10), 0}, "about_author");
+    auto* link = new LinkLabel(APP_URL, [this] { dialogs_->open_url(APP_URL); });
+    link->setStyleSheet(QStringLiteral("color: %1;").arg(THEME_LINK));
+    link->setCursor(Qt::PointingHandCursor);
+    text_row(4, link, arial(UI_FONT_SIZE_PT, false), pad(0), "about_link");
+
+    auto* separator = new QFrame();
+    separator->setObjectName(QStringLiteral("about_separator"));
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(THEME_TEXT));
+    place(outer, separator, 1, 0, QStringLiteral("we"), pad(padding), pad(0));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("about_ok"));
+    ok->setFlat(true);
+    ok->setFont(arial(UI_FONT_SIZE_PT, true));
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: #6e87ad; color: white; border: 0;"
+                                     " padding: %1px %2px; }")
+                          .arg(S(6))
+                          .arg(S(18)));
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
+    place(outer, ok, 2, 0, QStringLiteral("e"), pad(padding), {S(12), padding});
+
+    // Size known, then centre over the main window (inner area, halves rounded down).
+    dialog->adjustSize();
+    const QRect main_area = geometry();
+    const QSize size = dialog->size();
+    int x = main_area.x() + main_area.width() / 2 - size.width() / 2;
+    int y = main_area.y() + main_area.height() / 2 - size.height() / 2;
+    dialog->move(std::max(0, x), std::max(0, y));
+    dialog->show();
+    ok->setFocus();
+}
+
+} // namespace zachs

@@ -1,0 +1,56 @@
+#include "ui/theme.h"
+
+#include "app/settings.h"
+#include "app/zachs_gui.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+namespace zachs {
+
+QString panel_style_sheet() {
+    // Hover ("active") is listed before pressed, and pressed applies only without
+    // hover: a button held down under the pointer shows the hover colour.
+    return QStringLiteral(
+               "QFrame#speed_frame, QFrame#usb_frame, QFrame#project_buttons { background: %1; }\n"
+               "QLabel { background: %1; color: %3; }\n"
+               "QGroupBox { background: %2; color: %3; font-family: Arial; font-weight: bold;"
+               " font-size: %4pt; border: 1px solid #2f4b6f; margin-top: 1.1em; }\n"
+               "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px;"
+               " background: %2; color: %3; }\n"
+               "QPushButton { background: #6f8db7; color: #112; padding: 6px 10px;"
+               " font-family: Arial; font-weight: bold; font-size: %4pt;"
+               " border: 1px solid #2f4b6f; border-radius: 2px; }\n"
+               "QPushButton:hover { background: #88a3c8; color: #112; }\n"
+               "QPushButton:pressed:!hover { background: #5f7fae; }\n"
+               "QPushButton:disabled { color: #4f5f78; }\n"
+               "QPushButton[styleVariant=\"Trash.TButton\"] { background: #3a5883; color: white;"
+               " padding: 4px 6px; }\n"
+               "QPushButton[styleVariant=\"Trash.TButton\"]:hover { background: #4b6a97;"
+               " color: white; }\n"
+               "QPushButton[styleVariant=\"Trash.TButton\"]:pressed:!hover { background: #2f4566; }\n"
+               "QLineEdit { background: #3a5883; color: %3; border: 1px solid %2;"
+               " selection-background-color: #6f8db7; }\n"
+               "QComboBox { background: #3a5883; color: %3; border: 1px solid %2;"
+               " padding: 1px 4px; }\n"
+               "QComboBox QAbstractItemView { background: #3a5883; color: %3; }\n")
+        .arg(THEME_WINDOW_BG, THEME_PANEL_BG, THEME_TEXT)
+        .arg(UI_FONT_SIZE_PT);
+}
+
+void ZAchsGUI::_init_theme() {
+    // 1. Default font at the panel's size; family and weight stay the toolkit's.
+    if (qApp) {
+        QFont font = QApplication::font();
+        font.setPointSize(UI_FONT_SIZE_PT);
+        QApplication::setFont(font);
+    }
+    // 2. Base style; if it is missing the current one stays.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    // 3. The styles of the themed widgets.
+    setStyleSheet(panel_style_sheet());
+}
+
+} // namespace zachs
