@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds the project. Usage: scripts/build.sh [build-dir] [cmake args...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+shift || true
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DZACHS_WERROR="$werror" "$@"
+cmake --build "$build" -j"$(nproc)"

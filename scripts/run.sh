@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts the panel together with the controller
+# simulator. Press "Ports aktualisieren" and choose the simulator's port (a link
+# named sim-<number>), then "Verbinden". Simulator options can follow, e.g.
+#   scripts/run.sh --time-scale 5
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$root/build"
+
+"$root/build/tools/sim/zachs-sim" "$@" &
+sim=$!
+trap 'kill "$sim" 2>/dev/null || true' EXIT
+sleep 0.3
+
+# The logo is read from the working directory.
+cd "$root/assets"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting the panel under Xvfb (nothing will be visible)." >&2
+  xvfb-run -a "$root/build/src/zachs-panel"
+else
+  "$root/build/src/zachs-panel"
+fi
