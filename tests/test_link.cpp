@@ -1,0 +1,188 @@
+#include "link/serial_connection.h"
+#include "pty_peer.h"
+#include "sim_process.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <dirent.h>
+
+using namespace zachs;
+using zachs::test::PtyPeer;
+
+namespace {
+std::vector<LinkRecord> drain(StatusQueue& q) {
+    std::vector<LinkRecord> out;
+    while (auto r = q.try_pop())
+        out.push_back(std::move(*r));
+    return out;
+}
+
+// Waits until the queue holds at least `n` records.
+bool wait_records(StatusQueue& q, std::size_t n, int timeout_ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (q.size() < n && t.elapsed() < timeout_ms)
+        QTest::qWait(5);
+    return q.size() >= n;
+}
+
+int open_fd_count() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d))
+            ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+} // namespace
+
+class TestLink : public QObject {
+    Q_OBJECT
+private slots:
+    void open_fails_with_description() {
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(QStringLiteral("/dev/does-not-exist-zachs"), q, &error);
+        QVERIFY(!conn);
+        QVERIFY(!error.isEmpty());
+        QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+    }
+
+    // Bytes written by the controller and the records they give, in order.
+    void receive_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("expected"); // "S:<state>:<pos>" or "E:<line>"
+        QTest::newRow("two lines in one chunk")
+            << QList<QByteArray>{"STATUS;A;0;0;0;0;1\nSTATUS;B;1;0;0;0;2\n"}
+            << QStringList{"S:A:1", "S:B:2"};
+        QTest::newRow("split over two writes")
+            << QList<QByteArray>{"STATUS;STATE_NOR", "MAL;0;0;0;0;98765\n"}
+            << QStringList{"S:STATE_NORMAL:98765"};
+        QTest::newRow("CRLF") << QList<QByteArray>{"STATUS;X;0;0;0;0;5\r\nERR;LIMIT\r\n"}
+                              << QStringList{"S:X:5", "E:ERR;LIMIT"};
+        QTest::newRow("leading blanks") << QList<QByteArray>{"   STATUS;X;0;0;0;0;-3\n"}
+                                        << QStringList{"S:X:-3"};
+        QTest::newRow("invalid UTF-8 dropped")
+            << QList<QByteArray>{QByteArray("STAT\xff" "US;X;0;0;0;0;9\n")}
+            << QStringList{"S:X:9"};
+        QTest::newRow("overlong discarded, next read")
+            << QList<QByteArray>{QByteArray(3000, 'A'), QByteArray(3000, 'B'),
+                                 "STATUS;LOST;0;0;0;0;1\nSTATUS;OK;0;0;0;0;2\n"}
+            << QStringList{"S:OK:2"};
+        QTest::newRow("other lines ignored, error order kept")
+            << QList<QByteArray>{"hello\nSTATUS;A;0;0;0;0;1\nERR;NOT_HOMED\nSTATUS;B;0;0;0;0;2\n"}
+            << QStringList{"S:A:1", "E:ERR;NOT_HOMED", "S:B:2"};
+    }
+    void receive() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, expected);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(peer.slave_path(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        const double before = wall_clock_seconds();
+        for (const QByteArray& c : chunks) {
+            QVERIFY(peer.write(c));
+            QTest::qWait(20);
+        }
+        QVERIFY(wait_records(q, std::size_t(expected.size())));
+        QTest::qWait(50);
+        const auto records = drain(q);
+        QStringList got;
+        for (const auto& r : records) {
+            if (const auto* s = std::get_if<StatusRecord>(&r)) {
+                got << QStringLiteral("S:%1:%2").arg(QString::fromStdString(s->state)).arg(s->pos);
+                QVERIFY(s->timestamp >= before - 0.001);
+                QVERIFY(s->timestamp <= wall_clock_seconds());
+            } else {
+                const auto& e = std::get<ErrorRecord>(r);
+                QCOMPARE(QString::fromStdString(e.type), QStringLiteral("err"));
+                got << QStringLiteral("E:") + QString::fromStdString(e.line);
+            }
+        }
+        QCOMPARE(got, expected);
+        QVERIFY(conn->receiver_running());
+    }
+
+    void commands_written_in_order() {
+        PtyPeer peer;
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(peer.slave_path(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        for (const char* c : {"U", "u", "H\n", "G98765\n", "S"})
+            conn->write(QByteArray(c));
+        QVERIFY(peer.wait_for("UuH\nG98765\nS"));
+        QCOMPARE(peer.received(), QByteArray("UuH\nG98765\nS"));
+    }
+
+    // A hang-up of the peer ends the receiver silently; writing still does not fail.
+    void hang_up_ends_receiver() {
+        PtyPeer peer;
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(peer.slave_path(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        QVERIFY(peer.write("STATUS;A;0;0;0;0;1\nSTATUS;HALF"));
+        QVERIFY(wait_records(q, 1));
+        peer.hang_up();
+        QTRY_VERIFY_WITH_TIMEOUT(!conn->receiver_running(), 3000);
+        conn->write("S");
+        QTest::qWait(50);
+        QCOMPARE(q.size(), std::size_t(1)); // the half line never became a record
+        conn->close();
+        QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+    }
+
+    // After close() returns, the old receiver adds nothing, even if bytes keep coming.
+    void close_stops_records_at_once() {
+        PtyPeer peer;
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(peer.slave_path(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        QVERIFY(peer.write("STATUS;A;0;0;0;0;1\n"));
+        QVERIFY(wait_records(q, 1));
+        conn->close();
+        const std::size_t after_close = q.size();
+        peer.write("STATUS;B;0;0;0;0;2\nSTATUS;C;0;0;0;0;3\n");
+        QTest::qWait(200);
+        QCOMPARE(q.size(), after_close);
+        QVERIFY(!conn->receiver_running());
+        QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+    }
+
+    // Quick connect/disconnect cycles against a simulator flooding status lines: no
+    // receiver adds to the queue once its connection is closed, no thread or file
+    // descriptor is left behind.
+    void cycles_during_flood() {
+        test::SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--flood")}));
+        const int fds_before = open_fd_count();
+        StatusQueue q;
+        std::size_t total = 0;
+        for (int i = 0; i < 40; ++i) {
+            QString error;
+            auto conn = SerialConnection::open(sim.port(), q, &error);
+            QVERIFY2(conn, qPrintable(error));
+            QTest::qWait(i % 5);
+            auto flag = conn->running_flag();
+            conn->close();
+            QVERIFY(!flag->load());
+            const std::size_t frozen = q.size();
+            QTest::qWait(2);
+            QCOMPARE(q.size(), frozen);
+            total += drain(q).size();
+        }
+        QVERIFY(total > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(open_fd_count(), fds_before, 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "test_link.moc"
