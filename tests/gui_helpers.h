@@ -1,0 +1,58 @@
+#pragma once
+// Helpers for the panel tests: a dialog seam that records every message box and
+// answers file dialogs from a prepared list, and small waiting helpers.
+
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zachs::test {
+
+struct ShownMessage {
+    MessageKind kind;
+    QString title;
+    QString text;
+};
+
+class RecordingDialogs : public Dialogs {
+public:
+    void message(QWidget* parent, MessageKind kind, const QString& title,
+                 const QString& text) override;
+    QString open_file(QWidget* parent, const QString& title, const QStringList& filters) override;
+    QString save_file(QWidget* parent, const QString& title, const QStringList& filters,
+                      const QString& default_suffix) override;
+    void open_url(const QString& url) override { urls << url; }
+
+    // When > 0, message() opens a real modal message box (so the window is blocked
+    // as it is for the operator) and closes it after this many milliseconds.
+    int real_modal_ms = 0;
+    // Called while a message is "open" (after it was recorded).
+    std::function<void(const ShownMessage&)> during_message;
+
+    QList<ShownMessage> messages;
+    QStringList urls;
+
+    // Answers for the next file dialogs; an empty text means "cancelled".
+    QStringList open_answers;
+    QStringList save_answers;
+    struct FileDialogCall {
+        QString title;
+        QStringList filters;
+        QString default_suffix;
+    };
+    QList<FileDialogCall> file_dialogs;
+
+    void clear() {
+        messages.clear();
+        urls.clear();
+        file_dialogs.clear();
+    }
+    QString last_title() const { return messages.isEmpty() ? QString() : messages.last().title; }
+    QString last_text() const { return messages.isEmpty() ? QString() : messages.last().text; }
+};
+
+} // namespace zachs::test
