@@ -54,11 +54,18 @@ struct LoadedProject {
     std::optional<std::string> speed_cm_s;
 };
 
-// Parses a whole file. On failure returns the cause in German-neutral technical
-// words (the caller puts it after "Projekt konnte nicht geladen werden:\n").
+// Parses a whole file. On failure returns the cause as a German sentence (the
+// caller puts it after "Projekt konnte nicht geladen werden:\n"). Refused: a
+// byte-order mark, anything but strict UTF-8, a NUL byte, invalid JSON, a top
+// level other than an object. Members other than the six are ignored;
+// `created`, `notes` and `speed_cm_s` of another type than text read as missing.
 std::variant<LoadedProject, std::string> read_project(std::string_view file_bytes);
 
 // The text a position field gets from one member value; nullptr = member missing.
+// A position object shows its cm as written, a cm text unchanged (or, without
+// cm, its whole step count in cm); a bare whole number above 200 in magnitude is
+// a step count, any other bare number or number text is cm. Anything else, and
+// any number that is not finite, gives "".
 std::string load_pos_text(const nlohmann::ordered_json* member);
 
 // The current local time as "%Y-%m-%d %H:%M:%S".
