@@ -62,17 +62,17 @@ void ZAchsGUI::create_widgets() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
-    auto* grid = new QGridLayout(central);
+    auto* grid = new WeightedGrid(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
     // 1. Grid weights of the main window.
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setRowStretch(0, 0);
-    grid->setRowStretch(1, 1);
-    grid->setRowStretch(2, 1);
-    grid->setRowStretch(3, 0);
+    grid->set_column_weight(0, 3);
+    grid->set_column_weight(1, 2);
+    grid->set_row_weight(0, 0);
+    grid->set_row_weight(1, 1);
+    grid->set_row_weight(2, 1);
+    grid->set_row_weight(3, 0);
 
     auto make_panel = [this](const QString& caption, const char* name) {
         auto* box = new QGroupBox(caption, this);
@@ -116,14 +116,14 @@ void ZAchsGUI::create_widgets() {
 }
 
 void ZAchsGUI::build_position_panel() {
-    auto* grid = new QGridLayout(pos_frame);
+    auto* grid = new WeightedGrid(pos_frame);
     grid->setSpacing(0);
-    grid->setColumnStretch(0, 0);
-    grid->setColumnStretch(1, 1);
+    grid->set_column_weight(0, 0);
+    grid->set_column_weight(1, 1);
     for (int c = 2; c <= 4; ++c)
-        grid->setColumnStretch(c, 0);
+        grid->set_column_weight(c, 0);
     for (int r = 0; r <= 9; ++r)
-        grid->setRowStretch(r, r == 6 ? 1 : 0);
+        grid->set_row_weight(r, r == 6 ? 1 : 0);
 
     auto* steps_caption = new QLabel(QStringLiteral("Aktuelle Position (Steps):"));
     place(grid, steps_caption, 0, 0, QStringLiteral("w"), pad(5), {5, 2});

@@ -16,10 +16,10 @@
 namespace zachs {
 
 void ZAchsGUI::build_control_panel() {
-    auto* grid = new QGridLayout(control_frame);
+    auto* grid = new WeightedGrid(control_frame);
     grid->setSpacing(0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->set_column_weight(0, 1);
+    grid->set_column_weight(1, 1);
 
     auto make = [&](RoundButton*& field, const char* name, int row, int column, double diameter,
                     const char* color, const char* caption, void (ZAchsGUI::*down)(),

@@ -100,10 +100,10 @@ void LampCanvas::resizeEvent(QResizeEvent* event) {
 // ---- panels -----------------------------------------------------------------------
 
 void ZAchsGUI::build_status_panel() {
-    auto* grid = new QGridLayout(status_frame);
+    auto* grid = new WeightedGrid(status_frame);
     grid->setSpacing(0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->set_column_weight(0, 1);
+    grid->set_column_weight(1, 1);
     const struct {
         const char* caption;
         TextVar* var;
@@ -128,10 +128,10 @@ void ZAchsGUI::build_status_panel() {
 }
 
 void ZAchsGUI::build_leds_panel() {
-    auto* grid = new QGridLayout(leds_frame);
+    auto* grid = new WeightedGrid(leds_frame);
     grid->setSpacing(0);
     for (int c = 0; c < 3; ++c)
-        grid->setColumnStretch(c, 1);
+        grid->set_column_weight(c, 1);
     canvas_leds = new LampCanvas();
     place(grid, canvas_leds, 0, 0, QStringLiteral("we"), pad(5), pad(5), 1, 3);
     const char* names[3] = {"Grün", "Gelb", "Rot"};

@@ -17,9 +17,9 @@
 namespace zachs {
 
 void ZAchsGUI::build_connection_panel() {
-    auto* grid = new QGridLayout(conn_frame);
+    auto* grid = new WeightedGrid(conn_frame);
     grid->setSpacing(0);
-    grid->setColumnStretch(1, 1);
+    grid->set_column_weight(1, 1);
 
     place(grid, new QLabel(QStringLiteral("Serieller Port:")), 0, 0, QStringLiteral("w"), pad(5),
           pad(2));

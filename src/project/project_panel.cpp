@@ -31,10 +31,10 @@ constexpr std::string_view TEXT_LINE_END = "\n";
 } // namespace
 
 void ZAchsGUI::build_project_panel() {
-    auto* grid = new QGridLayout(project_frame);
+    auto* grid = new WeightedGrid(project_frame);
     grid->setSpacing(0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->set_column_weight(0, 1);
+    grid->set_column_weight(1, 1);
 
     place(grid, new QLabel(QStringLiteral("Datei:")), 0, 0, QStringLiteral("w"), pad(5), pad(2));
     entry_filename = new QLineEdit();

@@ -39,3 +39,90 @@ QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, const QS
 }
 
 } // namespace zachs
+
+namespace zachs {
+
+WeightedGrid::WeightedGrid(QWidget* parent) : QGridLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+void WeightedGrid::set_column_weight(int column, int weight) {
+    column_weights_[column] = weight;
+    setColumnStretch(column, weight);
+}
+
+void WeightedGrid::set_row_weight(int row, int weight) {
+    row_weights_[row] = weight;
+    setRowStretch(row, weight);
+}
+
+namespace {
+// Stretch factors that make Qt's proportional sharing give each line exactly
+// natural + extra * weight / sum of weights.
+QList<int> targets(const QList<int>& natural, const QList<int>& weights, int total) {
+    int sum_natural = 0, sum_weights = 0;
+    for (int i = 0; i < natural.size(); ++i) {
+        sum_natural += natural[i];
+        sum_weights += weights[i];
+    }
+    const int extra = total - sum_natural;
+    QList<int> out = natural;
+    if (extra <= 0 || sum_weights == 0)
+        return {};
+    int given = 0;
+    int last_weighted = -1;
+    for (int i = 0; i < natural.size(); ++i) {
+        if (weights[i] <= 0)
+            continue;
+        const int share = extra * weights[i] / sum_weights;
+        out[i] += share;
+        given += share;
+        last_weighted = i;
+    }
+    if (last_weighted >= 0)
+        out[last_weighted] += extra - given; // rounding remainder
+    for (int& v : out)
+        v = std::max(v, 1);
+    return out;
+}
+} // namespace
+
+void WeightedGrid::setGeometry(const QRect& rect) {
+    if (in_layout_) {
+        QGridLayout::setGeometry(rect);
+        return;
+    }
+    in_layout_ = true;
+    const int columns = columnCount();
+    const int rows = rowCount();
+    // Natural line sizes: lay out once at the natural size and read the cells.
+    const QSize hint = sizeHint();
+    QGridLayout::setGeometry(QRect(rect.topLeft(), hint));
+    QList<int> col_natural, col_weights, row_natural, row_weights;
+    for (int c = 0; c < columns; ++c) {
+        col_natural << cellRect(0, c).width();
+        col_weights << column_weight(c);
+    }
+    for (int r = 0; r < rows; ++r) {
+        row_natural << cellRect(r, 0).height();
+        row_weights << row_weight(r);
+    }
+    const QMargins m = contentsMargins();
+    const QList<int> col_t = targets(col_natural, col_weights, rect.width() - m.left() - m.right());
+    const QList<int> row_t = targets(row_natural, row_weights, rect.height() - m.top() - m.bottom());
+    for (int c = 0; c < columns; ++c) {
+        const int s = col_t.isEmpty() ? column_weight(c) : col_t[c];
+        if (columnStretch(c) != s)
+            setColumnStretch(c, s);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const int s = row_t.isEmpty() ? row_weight(r) : row_t[r];
+        if (rowStretch(r) != s)
+            setRowStretch(r, s);
+    }
+    QGridLayout::setGeometry(rect);
+    in_layout_ = false;
+}
+
+} // namespace zachs

@@ -24,3 +24,32 @@ QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, const QS
 Qt::Alignment sticky_alignment(const QString& sticky);
 
 } // namespace zachs
+
+#include <QGridLayout>
+#include <QMap>
+
+namespace zachs {
+
+// A grid whose row and column weights share out only the space beyond the natural
+// size: each line gets its natural size plus its weight's share of the extra space
+// (a window 50 pixels wider than natural with weights 3 and 2 widens the columns by
+// 30 and 20). Qt's own stretch factors share out the whole size instead, so this
+// layout sets them for every geometry from the natural sizes.
+class WeightedGrid : public QGridLayout {
+public:
+    explicit WeightedGrid(QWidget* parent = nullptr);
+
+    void set_column_weight(int column, int weight);
+    void set_row_weight(int row, int weight);
+    int column_weight(int column) const { return column_weights_.value(column, 0); }
+    int row_weight(int row) const { return row_weights_.value(row, 0); }
+
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QMap<int, int> column_weights_;
+    QMap<int, int> row_weights_;
+    bool in_layout_ = false;
+};
+
+} // namespace zachs

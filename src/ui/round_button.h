@@ -10,10 +10,14 @@
 // is hidden or disabled, or the mouse grab is lost in any other way.
 
 #include <QColor>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QWindow;
 
 namespace zachs {
 
@@ -49,12 +53,21 @@ public:
     void on_leave();
 
     // Geometry of the picture at the current scale, for painting and for tests.
+    // The two squares are given by their corner points: topLeft() and bottomRight()
+    // are the opposite corners of the circle's bounding square, so at diameter 140
+    // rim_rect() is QRect(QPoint(10, 10), QPoint(150, 150)). Note that QRect::width()
+    // of such a rect is one more than the circle's diameter; painting uses the
+    // corner points, not width()/height().
     int canvas_side() const;
     QRect rim_rect() const;  // outer circle's square
     QRect disc_rect() const; // inner disc's square
     QPointF centre() const;
     int font_size() const;
     static int font_size_for(int scaled_diameter);
+
+    // What the accessible description says for the current state, e.g.
+    // "Farbe #cc0000" or "Farbe #660000, gedrückt".
+    QString state_description() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -72,8 +85,15 @@ protected:
 private:
     void watch_window();
     void end_press();
+    void on_focus_window_changed(QWindow* focus_window);
+    void refresh_accessibility();
+    QString pressed_color() const;
+
     QString background_;
-    QWidget* watched_window_ = nullptr;
+    QPointer<QWidget> watched_window_;
+    QMetaObject::Connection focus_connection_;
+    // Last values handed to accessibility, so change events go out only on change.
+    bool reported_pressed_ = false;
 };
 
 } // namespace zachs
