@@ -1,0 +1,461 @@
+// Manual controls, the speed row and the homing and go-to sequencer.
+
+#include "app/zachs_gui.h"
+#include "gui_helpers.h"
+#include "link/serial_connection.h"
+#include "locale_guard.h"
+#include "pty_peer.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+using namespace zachs;
+using zachs::test::PtyPeer;
+using zachs::test::RecordingDialogs;
+
+namespace {
+constexpr qint64 NONE = std::numeric_limits<qint64>::min();
+
+StatusRecord status(const char* state, std::int64_t pos = 0) {
+    StatusRecord r;
+    r.state = state;
+    r.pos = pos;
+    r.timestamp = wall_clock_seconds();
+    return r;
+}
+ErrorRecord error_line(const char* line) {
+    ErrorRecord e;
+    e.line = line;
+    e.timestamp = wall_clock_seconds();
+    return e;
+}
+
+void send_mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), b, buttons,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RecordingDialogs> dialogs;
+    std::unique_ptr<ZAchsGUI> gui;
+    std::unique_ptr<PtyPeer> peer;
+
+    void connect_peer() {
+        peer = std::make_unique<PtyPeer>();
+        gui->port_var->set(peer->slave_path());
+        gui->toggle_connection();
+        QVERIFY(gui->ser);
+        QVERIFY(peer->wait_for("H\n", 2000)); // the homing run of a new connection
+        peer->clear_received();
+    }
+    // Bytes written since the last call, after a short settle.
+    QByteArray written(int settle_ms = 60) {
+        QTest::qWait(settle_ms);
+        QByteArray out = peer->received();
+        peer->clear_received();
+        return out;
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<RecordingDialogs>();
+        gui = std::make_unique<ZAchsGUI>(dialogs.get());
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    }
+    void cleanup() {
+        gui.reset();
+        peer.reset();
+        dialogs.reset();
+    }
+
+    void buttons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("on_press");
+        QTest::addColumn<QByteArray>("on_release");
+        QTest::newRow("STOP") << "btn_stop" << QByteArray("S") << QByteArray();
+        QTest::newRow("AUF") << "btn_up" << QByteArray("U") << QByteArray("u");
+        QTest::newRow("RESET") << "btn_ack" << QByteArray("Q") << QByteArray();
+        QTest::newRow("AB") << "btn_down" << QByteArray("D") << QByteArray("d");
+        QTest::newRow("HOME") << "btn_home" << QByteArray("H\n") << QByteArray();
+        QTest::newRow("SERVICE") << "btn_service" << QByteArray("L\n") << QByteArray();
+    }
+    void buttons() {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, on_press);
+        QFETCH(QByteArray, on_release);
+        connect_peer();
+        auto* b = gui->findChild<RoundButton*>(button);
+        QVERIFY(b);
+        const QPoint centre = b->rect().center();
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(written(), on_press);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(written(), on_release);
+    }
+
+    void home_button_requests_homing_keeps_target() {
+        connect_peer();
+        gui->homed = true;
+        gui->seen_homing = false;
+        gui->pending_goto_steps = 500;
+        gui->cmd_home_down();
+        QVERIFY(!gui->homed);
+        QVERIFY(gui->seen_homing);
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(500));
+        QCOMPARE(written(), QByteArray("H\n"));
+    }
+
+    // AUF pressed, dragged off and released outside: "U", then "u" once.
+    void jog_dragged_off() {
+        connect_peer();
+        RoundButton* b = gui->btn_up;
+        const QPoint centre = b->rect().center();
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(written(), QByteArray("U"));
+        send_mouse(b, QEvent::MouseMove, QPoint(b->width() + 30, centre.y()), Qt::LeftButton);
+        QCOMPARE(written(), QByteArray("u"));
+        // Back onto the button with the mouse still held: nothing starts.
+        send_mouse(b, QEvent::MouseMove, centre, Qt::LeftButton);
+        QCOMPARE(written(), QByteArray());
+        send_mouse(b, QEvent::MouseButtonRelease, QPoint(b->width() + 30, 5), Qt::NoButton);
+        QCOMPARE(written(), QByteArray());
+    }
+
+    // A controller error box that opens while AUF is held ends the jog.
+    void error_box_during_jog_stops_axis() {
+        connect_peer();
+        dialogs->real_modal_ms = 150;
+        RoundButton* b = gui->btn_up;
+        const QPoint centre = b->rect().center();
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(written(), QByteArray("U"));
+        gui->status_queue.push(error_line("ERR;LIMIT"));
+        QTRY_COMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Controller-Fehler"));
+        QVERIFY(peer->wait_for("u", 1000));
+        QTest::qWait(300);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(written(), QByteArray("u"));
+    }
+
+    void speed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field_after");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("0,75") << "0,75" << "0.75" << QByteArray("V0.75\n");
+        QTest::newRow("2") << "2" << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("0.01") << "0.01" << "0.05" << QByteArray("V0.05\n");
+        QTest::newRow("-3") << "-3" << "0.05" << QByteArray("V0.05\n");
+        QTest::newRow("1.105") << "1.105" << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("0.999") << "0.999" << "1.00" << QByteArray("V1.00\n");
+        QTest::newRow("blanks") << "  0,5 " << "0.50" << QByteArray("V0.50\n");
+        QTest::newRow("huge") << "1e400" << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("empty") << "" << "" << QByteArray();
+        QTest::newRow("letters") << "schnell" << "schnell" << QByteArray();
+        QTest::newRow("nan word") << "nan" << "nan" << QByteArray();
+    }
+    void speed() {
+        QFETCH(QString, text);
+        QFETCH(QString, field_after);
+        QFETCH(QByteArray, sent);
+        connect_peer();
+        for (int pass = 0; pass < 2; ++pass) {
+            test::GermanLocale de; // second pass under a German locale
+            if (pass == 1 && !de.active())
+                break;
+            dialogs->clear();
+            gui->speed_entry->setText(text);
+            QCOMPARE(gui->speed_var->get(), text);
+            gui->findChild<QPushButton*>("btn_apply_speed")->click();
+            QCOMPARE(gui->speed_var->get(), field_after);
+            QCOMPARE(gui->speed_entry->text(), field_after);
+            QCOMPARE(written(), sent);
+            if (sent.isEmpty()) {
+                QCOMPARE(dialogs->messages.size(), 1);
+                QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
+                QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
+                QCOMPARE(dialogs->messages[0].text,
+                         QStringLiteral("Bitte eine gültige Zahl für cm/s eingeben."));
+            } else {
+                QVERIFY(dialogs->messages.isEmpty());
+            }
+        }
+    }
+
+    // ---- sequencer ------------------------------------------------------------------
+
+    void connect_and_disconnect_events() {
+        gui->pending_goto_steps = 123;
+        gui->last_requested_goto_steps = 5;
+        gui->goto_in_flight_steps = 5;
+        connect_peer();
+        QVERIFY(!gui->homed);
+        QVERIFY(gui->seen_homing);
+        gui->toggle_connection();
+        QVERIFY(!gui->homed);
+        QVERIFY(!gui->seen_homing);
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(123));
+        QCOMPARE(gui->last_requested_goto_steps, std::optional<std::int64_t>(5));
+        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(5));
+    }
+
+    void go_to_entry_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("title"); // empty: no box
+        QTest::addColumn<QString>("box_text");
+        QTest::addColumn<qint64>("pending"); // NONE: no target parked
+        QTest::newRow("empty") << "" << true << "" << "" << NONE;
+        QTest::newRow("blanks") << "   " << true << "" << "" << NONE;
+        QTest::newRow("invalid") << "12,5 cm" << true << "Fehler"
+                                 << "Bitte eine gültige Zahl in cm eingeben." << NONE;
+        QTest::newRow("invalid before connection") << "abc" << false << "Fehler"
+                                                   << "Bitte eine gültige Zahl in cm eingeben."
+                                                   << NONE;
+        QTest::newRow("beyond 64-bit steps") << "1e300" << true << "Fehler"
+                                             << "Bitte eine gültige Zahl in cm eingeben."
+                                             << NONE;
+        QTest::newRow("infinite") << "1e400" << true << "Fehler"
+                                  << "Bitte eine gültige Zahl in cm eingeben." << NONE;
+        QTest::newRow("valid, disconnected")
+            << "12,5" << false << "Nicht verbunden"
+            << "Bitte zuerst mit dem Controller verbinden." << NONE;
+        QTest::newRow("valid, connected") << " 12,5 " << true << "" << "" << qint64(98765);
+        QTest::newRow("negative") << "-1" << true << "" << "" << qint64(-7901);
+    }
+    void go_to_entry() {
+        QFETCH(QString, text);
+        QFETCH(bool, connected);
+        QFETCH(QString, title);
+        QFETCH(QString, box_text);
+        QFETCH(qint64, pending);
+        if (connected)
+            connect_peer();
+        gui->homed = true;
+        gui->seen_homing = false;
+        gui->pos1_entry->setText(text);
+        gui->_go_to_entry(gui->pos1_entry);
+        if (title.isEmpty()) {
+            QVERIFY(dialogs->messages.isEmpty());
+        } else {
+            QCOMPARE(dialogs->messages.size(), 1);
+            QCOMPARE(dialogs->messages[0].kind, title == QLatin1String("Fehler")
+                                                    ? MessageKind::Error
+                                                    : MessageKind::Warning);
+            QCOMPARE(dialogs->messages[0].title, title);
+            QCOMPARE(dialogs->messages[0].text, box_text);
+        }
+        if (pending == NONE) {
+            QVERIFY(!gui->pending_goto_steps);
+            QVERIFY(gui->homed); // nothing changed
+            if (connected)
+                QCOMPARE(written(), QByteArray());
+        } else {
+            QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(pending));
+            QVERIFY(!gui->homed);
+            QVERIFY(gui->seen_homing);
+            QCOMPARE(written(), QByteArray("H\n"));
+        }
+    }
+
+    // Go-to, homing, STATE_NORMAL, and the target 50 ms later.
+    void target_released_by_state_normal() {
+        connect_peer();
+        gui->pos2_entry->setText(QStringLiteral("12,5"));
+        gui->_go_to_entry(gui->pos2_entry);
+        QCOMPARE(written(), QByteArray("H\n"));
+        gui->update_status_gui(status("STATE_HOMING"));
+        QVERIFY(!gui->homed);
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        gui->update_status_gui(status("STATE_BACKOFF"));
+        QVERIFY(!gui->homed);
+        QElapsedTimer t;
+        t.start();
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(gui->homed);
+        QVERIFY(!gui->pending_goto_steps);
+        QCOMPARE(gui->last_requested_goto_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(peer->received(), QByteArray());
+        QVERIFY(peer->wait_for("G98765\n", 1000));
+        QVERIFY(t.elapsed() >= 45);
+        // A later STATE_NORMAL sends nothing more; the in-flight target stays.
+        gui->update_status_gui(status("STATE_NORMAL", 98765));
+        QCOMPARE(written(100), QByteArray("G98765\n"));
+        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(98765));
+    }
+
+    // Two go-tos before STATE_NORMAL: the later target wins, homing is asked twice.
+    void two_go_tos_before_normal() {
+        connect_peer();
+        gui->pos1_entry->setText(QStringLiteral("1"));
+        gui->pos2_entry->setText(QStringLiteral("2"));
+        gui->_go_to_entry(gui->pos1_entry);
+        gui->_go_to_entry(gui->pos2_entry);
+        QCOMPARE(written(), QByteArray("H\nH\n"));
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(peer->wait_for("G15802\n", 1000));
+        QCOMPARE(written(100), QByteArray("G15802\n"));
+    }
+
+    // STATE_NORMAL before the controller began homing also releases the target.
+    void normal_before_homing_releases() {
+        connect_peer();
+        gui->pos1_entry->setText(QStringLiteral("1"));
+        gui->_go_to_entry(gui->pos1_entry);
+        written();
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(peer->wait_for("G7901\n", 1000));
+    }
+
+    // Without seen_homing, STATE_NORMAL does not make the axis homed.
+    void normal_without_seen_homing() {
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(!gui->homed);
+        gui->update_status_gui(status("STATE_HOMING"));
+        QVERIFY(gui->seen_homing);
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(gui->homed);
+    }
+
+    void not_homed_data() {
+        QTest::addColumn<qint64>("pending");   // -1 none
+        QTest::addColumn<qint64>("in_flight"); // -1 none
+        QTest::addColumn<qint64>("last");      // -1 none
+        QTest::addColumn<qint64>("pending_after");
+        QTest::newRow("in flight restored") << qint64(-1) << qint64(300) << qint64(300)
+                                            << qint64(300);
+        QTest::newRow("last requested restored") << qint64(-1) << qint64(-1) << qint64(400)
+                                                 << qint64(400);
+        QTest::newRow("pending kept") << qint64(100) << qint64(300) << qint64(300)
+                                      << qint64(100);
+        QTest::newRow("nothing to restore") << qint64(-1) << qint64(-1) << qint64(-1)
+                                            << qint64(-1);
+    }
+    void not_homed() {
+        QFETCH(qint64, pending);
+        QFETCH(qint64, in_flight);
+        QFETCH(qint64, last);
+        QFETCH(qint64, pending_after);
+        auto opt = [](qint64 v) {
+            return v < 0 ? std::optional<std::int64_t>() : std::optional<std::int64_t>(v);
+        };
+        connect_peer();
+        gui->homed = true;
+        gui->seen_homing = false;
+        gui->pending_goto_steps = opt(pending);
+        gui->goto_in_flight_steps = opt(in_flight);
+        gui->last_requested_goto_steps = opt(last);
+        gui->handle_error_gui(error_line("ERR;NOT_HOMED"));
+        QVERIFY(!gui->homed);
+        QVERIFY(gui->seen_homing);
+        QCOMPARE(gui->pending_goto_steps, opt(pending_after));
+        QVERIFY(!gui->goto_in_flight_steps);
+        QCOMPARE(written(), QByteArray("H\n"));
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Warning);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Referenzfahrt erforderlich"));
+        QCOMPARE(dialogs->messages[0].text,
+                 QStringLiteral("Der Controller meldet: NOT_HOMED.\n\nIch starte jetzt automatisch "
+                                "die Referenzfahrt (HOME).\nSobald wieder STATE_NORMAL erreicht "
+                                "ist,\nwird die gewünschte Position automatisch angefahren."));
+    }
+
+    // The warning comes once per run, also across connections; without a port
+    // nothing is sent.
+    void not_homed_twice_one_warning() {
+        gui->handle_error_gui(error_line("ERR;NOT_HOMED"));
+        QCOMPARE(dialogs->messages.size(), 1);
+        connect_peer();
+        gui->handle_error_gui(error_line("ERR;X NOT_HOMED Y"));
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY(gui->_not_homed_warned);
+        QCOMPARE(written(), QByteArray("H\n"));
+    }
+
+    void other_errors_shown_verbatim_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("limit") << "ERR;LIMIT";
+        QTest::newRow("lower case not_homed") << "ERR;not_homed";
+        QTest::newRow("text with blanks") << "ERR;Endschalter 2 ausgelöst";
+    }
+    void other_errors_shown_verbatim() {
+        QFETCH(QString, line);
+        connect_peer();
+        gui->homed = true;
+        gui->pending_goto_steps = 9;
+        const std::string l = line.toStdString();
+        gui->handle_error_gui(error_line(l.c_str()));
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Controller-Fehler"));
+        QCOMPARE(dialogs->messages[0].text, line);
+        QVERIFY(gui->homed);
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(9));
+        QCOMPARE(written(), QByteArray());
+    }
+
+    // While a box is open, records wait in the queue and follow in order afterwards:
+    // a target parked by NOT_HOMED is released only after the warning is closed.
+    void records_wait_while_box_open() {
+        connect_peer();
+        gui->last_requested_goto_steps = 7901;
+        dialogs->real_modal_ms = 300;
+        std::size_t queued_while_open = 0;
+        QString state_while_open;
+        dialogs->during_message = [&](const test::ShownMessage&) {
+            // Looked at from inside the box's own event loop, 150 ms after it opened.
+            QTimer::singleShot(150, gui.get(), [&] {
+                queued_while_open = gui->status_queue.size();
+                state_while_open = gui->var_state->get();
+            });
+        };
+        gui->update_status_gui(status("BEFORE"));
+        gui->status_queue.push(error_line("ERR;NOT_HOMED"));
+        gui->status_queue.push(status("STATE_HOMING"));
+        gui->status_queue.push(status("STATE_NORMAL"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->status_queue.size(), std::size_t(0), 2000);
+        QCOMPARE(queued_while_open, std::size_t(2));
+        QCOMPARE(state_while_open, QStringLiteral("BEFORE"));
+        QVERIFY(peer->wait_for("H\nG7901\n", 1000));
+        QCOMPARE(gui->var_state->get(), QStringLiteral("STATE_NORMAL"));
+    }
+
+    // The save refusal while connected asks for homing and drops a parked target.
+    void save_refusal_homes() {
+        connect_peer();
+        gui->pending_goto_steps = 55;
+        gui->save_project();
+        QVERIFY(!gui->pending_goto_steps);
+        QVERIFY(!gui->homed);
+        QVERIFY(gui->seen_homing);
+        QCOMPARE(written(), QByteArray("H\n"));
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
+    }
+
+    // The delayed go-to is dropped when the port closes in between.
+    void delayed_go_to_dropped_after_close() {
+        connect_peer();
+        gui->pending_goto_steps = 7901;
+        gui->seen_homing = true;
+        gui->update_status_gui(status("STATE_NORMAL"));
+        gui->toggle_connection();
+        QTest::qWait(150);
+        QCOMPARE(peer->received(), QByteArray());
+        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(7901));
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "test_controls.moc"
