@@ -130,8 +130,11 @@ void ZAchsGUI::save_project() {
 
     // 5. Write a new file that replaces the old one only once it is complete.
     const std::string content = encode_project(record, TEXT_LINE_END);
+    // Unbuffered: a short write (disk full, file size limit) shows at once in write()
+    // and cancels the new file; a buffered write would only fail in commit()'s final
+    // flush, which Qt does not treat as a failure of the commit.
     QSaveFile file(*current_filename);
-    bool ok = file.open(QIODevice::WriteOnly);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
         ok = file.write(content.data(), qint64(content.size())) == qint64(content.size());
     if (ok)

@@ -1,0 +1,458 @@
+// Position memories and the project file operations of the main window, with real
+// files in a temporary folder.
+
+#include "app/zachs_gui.h"
+#include "gui_helpers.h"
+#include "pty_peer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace zachs;
+using zachs::test::PtyPeer;
+using zachs::test::RecordingDialogs;
+
+namespace {
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+class TestProjectPanel : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RecordingDialogs> dialogs;
+    std::unique_ptr<ZAchsGUI> gui;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QLineEdit* field(int i) const {
+        return i == 1 ? gui->pos1_entry : i == 2 ? gui->pos2_entry : gui->pos3_entry;
+    }
+    QString go_states() const {
+        QString s;
+        for (QPushButton* b : {gui->btn_go_pos1, gui->btn_go_pos2, gui->btn_go_pos3})
+            s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+    QString path(const QString& name) const { return dir->filePath(name); }
+
+    // The state the load must not touch when it refuses.
+    struct Snapshot {
+        std::optional<QString> filename;
+        QString created, label, p1, p2, p3, notes, speed;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const {
+        return {gui->current_filename, gui->project_created, gui->label_created->text(),
+                gui->pos1_entry->text(), gui->pos2_entry->text(), gui->pos3_entry->text(),
+                gui->notes(), gui->speed_var->get()};
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<RecordingDialogs>();
+        gui = std::make_unique<ZAchsGUI>(dialogs.get());
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    }
+    void cleanup() {
+        gui.reset();
+        dialogs.reset();
+        dir.reset();
+    }
+
+    // ---- position memory ------------------------------------------------------------
+
+    void go_buttons_start_disabled_and_follow_typing() {
+        QCOMPARE(go_states(), QStringLiteral("000"));
+        gui->pos2_entry->setFocus();
+        QTest::keyClicks(gui->pos2_entry, QStringLiteral("1"));
+        QCOMPARE(go_states(), QStringLiteral("010"));
+    }
+
+    void field_validity_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("12,5") << "12,5" << true;
+        QTest::newRow("blanks around") << "  12.5  " << true;
+        QTest::newRow("-3") << "-3" << true;
+        QTest::newRow("1e2") << "1e2" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks only") << "   " << false;
+        QTest::newRow("abc") << "abc" << false;
+        QTest::newRow("12.5.0") << "12.5.0" << false;
+        QTest::newRow("1,000.5") << "1,000.5" << false;
+        QTest::newRow("12,5 cm") << "12,5 cm" << false;
+        QTest::newRow("inf word") << "inf" << false;
+    }
+    void field_validity() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        // A key released in the first field re-evaluates all three buttons.
+        gui->pos3_entry->setText(QStringLiteral("4")); // no key release: not yet evaluated
+        QCOMPARE(go_states(), QStringLiteral("000"));
+        gui->pos1_entry->setText(text);
+        QTest::keyRelease(gui->pos1_entry, Qt::Key_Shift);
+        QCOMPARE(go_states(), QString(valid ? QStringLiteral("101") : QStringLiteral("001")));
+        QCOMPARE(gui->pos1_entry->text(), text); // the test never changes the text
+    }
+
+    void store_data() {
+        QTest::addColumn<qint64>("steps");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before any record") << qint64(0) << "0.00";
+        QTest::newRow("98765") << qint64(98765) << "12.50";
+        QTest::newRow("10000") << qint64(10000) << "1.27";
+        QTest::newRow("-1 keeps sign") << qint64(-1) << "-0.00";
+        QTest::newRow("98800") << qint64(98800) << "12.50";
+    }
+    void store() {
+        QFETCH(qint64, steps);
+        QFETCH(QString, text);
+        gui->last_pos_steps = steps;
+        gui->pos2_entry->setText(QStringLiteral("typed text"));
+        gui->findChild<QPushButton*>("btn_set_pos2")->click();
+        QCOMPARE(gui->pos2_entry->text(), text);
+        QCOMPARE(go_states(), QStringLiteral("010"));
+    }
+
+    void clear_disables_only_its_own() {
+        for (int i = 1; i <= 3; ++i)
+            field(i)->setText(QStringLiteral("1"));
+        gui->_update_go_buttons();
+        QCOMPARE(go_states(), QStringLiteral("111"));
+        gui->findChild<QPushButton*>("btn_clear_pos2")->click();
+        QCOMPARE(gui->pos2_entry->text(), QString());
+        QCOMPARE(go_states(), QStringLiteral("101"));
+        auto* trash = gui->findChild<QPushButton*>("btn_clear_pos1");
+        QCOMPARE(trash->text(), QString::fromUtf8("\U0001F5D1"));
+        QCOMPARE(trash->property("styleVariant").toString(), QStringLiteral("Trash.TButton"));
+    }
+
+    void go_button_drives_through_sequencer() {
+        PtyPeer peer;
+        gui->port_var->set(peer.slave_path());
+        gui->toggle_connection();
+        QVERIFY(peer.wait_for("H\n"));
+        peer.clear_received();
+        gui->pos3_entry->setText(QStringLiteral("12,5"));
+        gui->_update_go_buttons();
+        gui->btn_go_pos3->click();
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QVERIFY(peer.wait_for("H\n"));
+    }
+
+    // ---- saving ---------------------------------------------------------------------
+
+    void save_not_homed_without_port() {
+        gui->save_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Warning);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Referenzfahrt erforderlich"));
+        QCOMPARE(dialogs->messages[0].text,
+                 QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
+                                "wieder STATE_NORMAL erreicht ist."));
+        QVERIFY(dialogs->file_dialogs.isEmpty()); // no dialog, even without a file name
+        QVERIFY(!gui->seen_homing);
+    }
+
+    void save_not_homed_with_port_sends_home() {
+        PtyPeer peer;
+        gui->port_var->set(peer.slave_path());
+        gui->toggle_connection();
+        QVERIFY(peer.wait_for("H\n"));
+        peer.clear_received();
+        gui->pending_goto_steps = 7;
+        gui->save_project();
+        QVERIFY(peer.wait_for("H\n"));
+        QVERIFY(!gui->pending_goto_steps);
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
+    }
+
+    void save_as_while_not_homed_keeps_path() {
+        dialogs->save_answers << path(QStringLiteral("chosen.json"));
+        gui->save_project_as();
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QCOMPARE(gui->current_filename, std::optional<QString>(path("chosen.json")));
+        QCOMPARE(gui->entry_filename->text(), path("chosen.json"));
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
+        QVERIFY(!QFile::exists(path("chosen.json")));
+        // A later save writes there without asking.
+        gui->homed = true;
+        gui->save_project();
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QVERIFY(QFile::exists(path("chosen.json")));
+    }
+
+    void save_without_name_asks_then_writes() {
+        gui->homed = true;
+        gui->pos1_entry->setText(QStringLiteral("12,5"));
+        gui->pos3_entry->setText(QStringLiteral("20,5 cm"));
+        gui->notes_text->setPlainText(QStringLiteral("\n  Düse 2 prüfen\nAbstand A = 3 mm \n\n"));
+        gui->speed_var->set(QStringLiteral(" 0,5 "));
+        dialogs->save_answers << path(QStringLiteral("projekt.json"));
+        gui->save_project();
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QCOMPARE(dialogs->file_dialogs[0].title, QStringLiteral("Projekt speichern unter"));
+        QCOMPARE(dialogs->file_dialogs[0].filters,
+                 (QStringList{QStringLiteral("JSON-Dateien (*.json)"),
+                              QStringLiteral("Alle Dateien (*.*)")}));
+        QCOMPARE(dialogs->file_dialogs[0].default_suffix, QStringLiteral(".json"));
+
+        const QByteArray content = read_file(path("projekt.json"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(gui->project_created)
+                    .hasMatch());
+        const QByteArray expected = QByteArray("{\n  \"created\": \"") +
+                                    gui->project_created.toUtf8() +
+                                    "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
+                                    "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
+                                    "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc" "fen\\nAbstand A = 3 mm\",\n"
+                                    "  \"speed_cm_s\": \"0,5\"\n}";
+        QCOMPARE(content, expected);
+        QCOMPARE(gui->label_created->text(), gui->project_created);
+        QCOMPARE(dialogs->messages.last().kind, MessageKind::Information);
+        QCOMPARE(dialogs->messages.last().title, QStringLiteral("Gespeichert"));
+        QCOMPARE(dialogs->messages.last().text,
+                 QStringLiteral("Projekt gespeichert:\n") + path("projekt.json"));
+
+        // A second save, also to another file, keeps the creation time.
+        const QString created = gui->project_created;
+        QTest::qWait(1100);
+        dialogs->save_answers << path(QStringLiteral("zweite.json"));
+        gui->save_project_as();
+        QCOMPARE(gui->project_created, created);
+        QVERIFY(read_file(path("zweite.json")).contains(created.toUtf8()));
+    }
+
+    void save_dialog_cancelled() {
+        gui->homed = true;
+        gui->save_project_as(); // no answer prepared: cancelled
+        QVERIFY(!gui->current_filename);
+        QVERIFY(dialogs->messages.isEmpty());
+        QCOMPARE(gui->project_created, QStringLiteral("-"));
+    }
+
+    // A failing write keeps the old file whole and reports the cause.
+    void save_failure_keeps_old_file() {
+        const QString file = path(QStringLiteral("alt.json"));
+        const QByteArray old = "{\n  \"notes\": \"alter Stand\"\n}";
+        QVERIFY(write_file(file, old));
+        gui->homed = true;
+        gui->current_filename = file;
+        gui->notes_text->setPlainText(QString(2000, QLatin1Char('x')));
+
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        gui->save_project();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+
+        QCOMPARE(read_file(file), old);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
+        const QString prefix = QStringLiteral("Projekt konnte nicht gespeichert werden:\n");
+        QVERIFY(dialogs->messages[0].text.startsWith(prefix));
+        QVERIFY(dialogs->messages[0].text.size() > prefix.size());
+        // The creation time is set all the same; the label keeps its old text.
+        QVERIFY(gui->project_created != QStringLiteral("-"));
+        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("alt.json")});
+        // The next save succeeds and writes that creation time.
+        gui->save_project();
+        QVERIFY(read_file(file).contains(gui->project_created.toUtf8()));
+        QCOMPARE(gui->label_created->text(), gui->project_created);
+    }
+
+    void save_to_a_folder_fails() {
+        gui->homed = true;
+        gui->current_filename = dir->path();
+        gui->save_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
+        QVERIFY(QFileInfo(dir->path()).isDir());
+    }
+
+    void save_refuses_position_without_step_count() {
+        gui->homed = true;
+        gui->current_filename = path(QStringLiteral("x.json"));
+        gui->pos2_entry->setText(QStringLiteral("1e300"));
+        gui->save_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
+        QVERIFY(dialogs->messages[0].text.contains(QStringLiteral("Pos 2")));
+        QVERIFY(!QFile::exists(path("x.json")));
+        QCOMPARE(gui->project_created, QStringLiteral("-"));
+    }
+
+    // ---- loading --------------------------------------------------------------------
+
+    void load_fields_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("numbers") << QByteArray("{\"pos1\": 250, \"pos2\": 250.0, \"pos3\": \"+250\"}")
+                                 << QStringList{"0.03", "250.00", "250.00"};
+        QTest::newRow("200 and 201") << QByteArray("{\"pos1\": 200, \"pos2\": 201, \"pos3\": -201}")
+                                     << QStringList{"200.00", "0.03", "-0.03"};
+        QTest::newRow("objects")
+            << QByteArray("{\"pos1\": {\"steps\": 39506}, \"pos2\": {\"cm\": 12.346, \"steps\": 1},"
+                          " \"pos3\": {\"steps\": \"12.5\"}}")
+            << QStringList{"5.00", "12.346", ""};
+        QTest::newRow("texts") << QByteArray("{\"pos1\": \"12,5\", \"pos2\": \"abc\", \"pos3\": \"0250\"}")
+                               << QStringList{"12.50", "", "0.03"};
+    }
+    void load_fields() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, fields);
+        const QString file = path(QStringLiteral("in.json"));
+        QVERIFY(write_file(file, json));
+        dialogs->open_answers << file;
+        gui->load_project();
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(field(i)->text(), fields[i - 1]);
+        QString expected_go;
+        for (const QString& f : fields)
+            expected_go += f.isEmpty() ? QLatin1Char('0') : QLatin1Char('1');
+        QCOMPARE(go_states(), expected_go);
+    }
+
+    void load_empty_object() {
+        gui->pos1_entry->setText(QStringLiteral("1"));
+        gui->notes_text->setPlainText(QStringLiteral("alt"));
+        gui->speed_var->set(QStringLiteral("0.70"));
+        gui->project_created = QStringLiteral("2020-01-01 00:00:00");
+        const QString file = path(QStringLiteral("leer.json"));
+        QVERIFY(write_file(file, "{}"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QCOMPARE(dialogs->file_dialogs[0].title, QStringLiteral("Projekt laden"));
+        QCOMPARE(dialogs->file_dialogs[0].filters.size(), 2);
+        QCOMPARE(gui->current_filename, std::optional<QString>(file));
+        QCOMPARE(gui->entry_filename->text(), file);
+        QCOMPARE(gui->project_created, QStringLiteral("-"));
+        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        QCOMPARE(gui->pos1_entry->text(), QString());
+        QCOMPARE(gui->notes(), QString());
+        QCOMPARE(gui->speed_var->get(), QStringLiteral("0.70"));
+        QCOMPARE(go_states(), QStringLiteral("000"));
+        QCOMPARE(dialogs->messages.last().kind, MessageKind::Information);
+        QCOMPARE(dialogs->messages.last().title, QStringLiteral("Geladen"));
+        QCOMPARE(dialogs->messages.last().text, QStringLiteral("Projekt geladen:\n") + file);
+    }
+
+    void load_refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{}");
+        QTest::newRow("not UTF-8") << QByteArray("{\"notes\": \"\xff\"}");
+        QTest::newRow("array") << QByteArray("[1, 2]");
+        QTest::newRow("broken") << QByteArray("{\"pos1\": ");
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void load_refused() {
+        QFETCH(QByteArray, bytes);
+        gui->pos1_entry->setText(QStringLiteral("1"));
+        gui->notes_text->setPlainText(QStringLiteral("Notiz"));
+        gui->current_filename = QStringLiteral("/somewhere/old.json");
+        const QString file = path(QStringLiteral("bad.json"));
+        QVERIFY(write_file(file, bytes));
+        const Snapshot before = snapshot();
+        dialogs->open_answers << file;
+        gui->load_project();
+        QVERIFY(snapshot() == before);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
+        QVERIFY(dialogs->messages[0].text.startsWith(
+            QStringLiteral("Projekt konnte nicht geladen werden:\n")));
+    }
+
+    void load_missing_file_and_cancel() {
+        const Snapshot before = snapshot();
+        gui->load_project(); // cancelled
+        QVERIFY(dialogs->messages.isEmpty());
+        dialogs->open_answers << path(QStringLiteral("gibt-es-nicht.json"));
+        gui->load_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY(snapshot() == before);
+    }
+
+    // Loading sends nothing to the controller and leaves the sequencer alone.
+    void load_sends_nothing() {
+        PtyPeer peer;
+        gui->port_var->set(peer.slave_path());
+        gui->toggle_connection();
+        QVERIFY(peer.wait_for("H\n"));
+        peer.clear_received();
+        gui->homed = true;
+        const QString file = path(QStringLiteral("speed.json"));
+        QVERIFY(write_file(file, "{\"speed_cm_s\": \"0.50\", \"created\": \"2025-03-14 09:26:53\"}"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(gui->speed_var->get(), QStringLiteral("0.50"));
+        QCOMPARE(gui->speed_entry->text(), QStringLiteral("0.50"));
+        QCOMPARE(gui->label_created->text(), QStringLiteral("2025-03-14 09:26:53"));
+        QVERIFY(gui->homed);
+        QTest::qWait(100);
+        QCOMPARE(peer.received(), QByteArray());
+    }
+
+    // Every field text saved and loaded back gives its normalised number text.
+    void round_trip_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("12,5") << "12,5" << "12.5";
+        QTest::newRow("5") << "5" << "5.0";
+        QTest::newRow("12,3456") << "12,3456" << "12.346";
+        QTest::newRow("0,0004") << "0,0004" << "0.0";
+        QTest::newRow("-0,0004") << "-0,0004" << "-0.0";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("not a number") << "20,5 cm" << "";
+        QTest::newRow("stored") << "12.50" << "12.5";
+    }
+    void round_trip() {
+        QFETCH(QString, typed);
+        QFETCH(QString, loaded);
+        gui->homed = true;
+        gui->pos1_entry->setText(typed);
+        gui->notes_text->setPlainText(QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
+        gui->speed_var->set(QStringLiteral("0,5"));
+        const QString file = path(QStringLiteral("rt.json"));
+        gui->current_filename = file;
+        gui->save_project();
+        gui->pos1_entry->setText(QStringLiteral("anders"));
+        gui->notes_text->setPlainText(QString());
+        gui->speed_var->set(QStringLiteral("1.00"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(gui->pos1_entry->text(), loaded);
+        QCOMPARE(gui->notes(), QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
+        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,5"));
+    }
+};
+
+QTEST_MAIN(TestProjectPanel)
+#include "test_project_panel.moc"
