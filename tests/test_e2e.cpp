@@ -1,0 +1,219 @@
+// End to end: the panel against the controller simulator on a pseudo-terminal.
+
+#include "app/zachs_gui.h"
+#include "gui_helpers.h"
+#include "link/serial_connection.h"
+#include "sim_process.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zachs;
+using zachs::test::RecordingDialogs;
+using zachs::test::SimProcess;
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RecordingDialogs> dialogs;
+    std::unique_ptr<ZAchsGUI> gui;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<QTemporaryDir> runtime;
+
+    // Starts the simulator publishing its port in a private runtime folder, and
+    // connects to it the way an operator does.
+    void start_and_connect(const QStringList& args) {
+        runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(runtime->isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+        sim = std::make_unique<SimProcess>();
+        QVERIFY2(sim->start(QStringList{QStringLiteral("--link-dir"),
+                                        runtime->path() + QStringLiteral("/zachs-sim")} +
+                            args),
+                 qPrintable(sim->last_error()));
+        gui->findChild<QPushButton*>("btn_refresh_ports")->click();
+        const QString link =
+            runtime->path() + QStringLiteral("/zachs-sim/sim-%1").arg(sim->pid());
+        QVERIFY2(gui->list_serial_ports().contains(link), qPrintable(link));
+        const int index = gui->combo_ports->findText(link);
+        QVERIFY(index >= 0);
+        gui->combo_ports->setCurrentIndex(index);
+        emit gui->combo_ports->textActivated(link);
+        QCOMPARE(gui->port_var->get(), link);
+        gui->btn_connect->click();
+        QVERIFY(gui->ser);
+        QVERIFY(sim->wait_for_command(QStringLiteral("H"), 3000));
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<RecordingDialogs>();
+        gui = std::make_unique<ZAchsGUI>(dialogs.get());
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    }
+    void cleanup() {
+        gui.reset();
+        if (sim)
+            sim->stop();
+        sim.reset();
+        runtime.reset();
+        dialogs.reset();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Connect, and the display follows the simulated axis through its homing run.
+    void display_follows_axis() {
+        QStringList states;
+        QStringList yellow_while;
+        connect(gui->var_state, &TextVar::changed, this, [&](const QString& s) { states << s; });
+        start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("2")});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("STATE_HOMING")), 3000);
+        if (gui->var_state->get() == QLatin1String("STATE_HOMING")) {
+            QCOMPARE(gui->var_moving->get(), QStringLiteral("fährt"));
+            QCOMPARE(gui->lamp_color(1), QStringLiteral("#ffff00"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("STATE_NORMAL"), 10000);
+        QCOMPARE(states.mid(states.indexOf(QStringLiteral("STATE_HOMING"))),
+                 (QStringList{QStringLiteral("STATE_HOMING"), QStringLiteral("STATE_BACKOFF"),
+                              QStringLiteral("STATE_NORMAL")}));
+        QVERIFY(gui->homed);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("0"), 2000);
+        QCOMPARE(gui->var_position_cm->get(), QStringLiteral("0.00"));
+        QCOMPARE(gui->var_moving->get(), QStringLiteral("steht"));
+        QCOMPARE(gui->var_error->get(), QStringLiteral("kein Fehler"));
+        QCOMPARE(gui->lamp_color(0), QStringLiteral("#00ff00"));
+        QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
+
+        // Jog up with the round button, release: the axis stops above zero.
+        QTest::mousePress(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
+                          gui->btn_up->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("fährt"), 2000);
+        QTest::qWait(300);
+        QTest::mouseRelease(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
+                            gui->btn_up->rect().center());
+        QVERIFY(sim->wait_for_command(QStringLiteral("u"), 2000));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 2000);
+        QTest::qWait(250);
+        const QString steps = gui->var_position->get();
+        QVERIFY(steps.toLongLong() > 0);
+        QCOMPARE(gui->last_pos_steps, steps.toLongLong());
+        QTest::qWait(300);
+        QCOMPARE(gui->var_position->get(), steps); // stopped for good
+    }
+
+    // Go-to 12,5 from disconnected to done, and a reset answered by NOT_HOMED
+    // followed by a new homing run that still reaches the target.
+    void go_to_with_homing_and_not_homed_recovery() {
+        gui->pos1_entry->setText(QStringLiteral("12,5"));
+        gui->_update_go_buttons();
+        gui->btn_go_pos1->click();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Nicht verbunden"));
+        dialogs->clear();
+
+        start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("10"),
+                           QStringLiteral("--period-ms"), QStringLiteral("10")});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("STATE_NORMAL"), 10000);
+        sim->clear_commands();
+        QStringList states;
+        connect(gui->var_state, &TextVar::changed, this, [&](const QString& s) { states << s; });
+
+        gui->btn_go_pos1->click();
+        QVERIFY(dialogs->messages.isEmpty());
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QVERIFY(sim->wait_for_command(QStringLiteral("H"), 1000));
+        // The release: the go-to leaves 50 ms later. A controller reset right now
+        // makes the controller refuse it.
+        QTRY_VERIFY_WITH_TIMEOUT(gui->goto_in_flight_steps.has_value(), 10000);
+        sim->control(QStringLiteral("reset"));
+        // A STATE_NORMAL report sent before the controller took the homing command may
+        // release the target early; either way a homing run is under way or done.
+        QVERIFY(states.contains(QStringLiteral("STATE_BACKOFF")) ||
+                states.contains(QStringLiteral("STATE_HOMING")) ||
+                states.last() == QStringLiteral("STATE_NORMAL"));
+        QVERIFY(sim->wait_for_command(QStringLiteral("G98765"), 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->messages.size(), 1, 3000);
+        QCOMPARE(dialogs->messages[0].title, QStringLiteral("Referenzfahrt erforderlich"));
+        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        // The panel homes again and then reaches the target.
+        QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("H")), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("G98765")), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("98765"), 15000);
+        QCOMPARE(gui->var_position_cm->get(), QStringLiteral("12.50"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 3000);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QStringList cmds = sim->commands();
+        QCOMPARE(cmds.filter(QStringLiteral("G")).size(), 2);
+    }
+
+    // Pulling the line: the USB light turns to its blinking time-out look.
+    void hang_up_times_out_usb_light() {
+        start_and_connect({});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        sim->control(QStringLiteral("hangup"));
+        QVERIFY(sim->wait_for_exit(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("timeout"), 2600);
+        QVERIFY(!gui->serial_running->load());
+        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
+        const QString c = gui->usb_button->current_color;
+        QTRY_VERIFY_WITH_TIMEOUT(gui->usb_button->current_color != c, 1200);
+        QVERIFY(dialogs->messages.isEmpty());
+        gui->btn_connect->click();
+        QCOMPARE(gui->usb_state, QStringLiteral("disconnected"));
+    }
+
+    // Silence, the time-out look, and recovery to "USB OK".
+    void silence_and_recovery() {
+        start_and_connect({});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        sim->control(QStringLiteral("silence on"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("timeout"), 3500);
+        sim->control(QStringLiteral("silence off"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 1500);
+        QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
+    }
+
+    // Garbage, an overlong line and an unknown error line: the panel keeps working.
+    void nonsense_from_the_controller() {
+        start_and_connect({});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        sim->control(QStringLiteral("garbage 20000"));
+        sim->control(QStringLiteral("overlong 100000"));
+        sim->control(QStringLiteral("err LIMIT"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.isEmpty(), 5000);
+        bool saw_limit = false;
+        for (const auto& m : dialogs->messages)
+            if (m.title == QStringLiteral("Controller-Fehler") && m.text == QStringLiteral("ERR;LIMIT"))
+                saw_limit = true;
+        QVERIFY(saw_limit);
+        QVERIFY(gui->serial_running->load());
+        // Status lines still arrive and are shown.
+        gui->var_state->set(QStringLiteral("-"));
+        QTRY_VERIFY_WITH_TIMEOUT(gui->var_state->get().startsWith(QStringLiteral("STATE_")), 2000);
+    }
+
+    // Quick connect/disconnect while the controller floods status lines.
+    void quick_cycles_during_flood() {
+        start_and_connect({QStringLiteral("--flood")});
+        for (int i = 0; i < 30; ++i) {
+            gui->btn_connect->click(); // Trennen
+            QVERIFY(!gui->ser);
+            const std::size_t frozen = gui->status_queue.size();
+            QTest::qWait(1);
+            QVERIFY(gui->status_queue.size() <= frozen);
+            gui->btn_connect->click(); // Verbinden
+            QVERIFY(gui->ser);
+            QTest::qWait(i % 7);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        gui->btn_connect->click();
+        QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_e2e.moc"
