@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/zachs_gui.h"
 #include "ui/grid_place.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,6 +42,23 @@ QFont arial(int points, bool bold) {
 }
 } // namespace
 
+QPoint centred_over(const QRect& main_area, const QSize& dialog) {
+    const int x = main_area.x() + main_area.width() / 2 - dialog.width() / 2;
+    const int y = main_area.y() + main_area.height() / 2 - dialog.height() / 2;
+    return {std::max(0, x), std::max(0, y)};
+}
+
+QImage subsample_by_4(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const int w = (image.width() + 3) / 4;
+    const int h = (image.height() + 3) / 4;
+    QImage small(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            small.setPixel(x, y, image.pixel(x * 4, y * 4));
+    return small;
+}
+
 void ZAchsGUI::_create_menubar() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("Datei"));
@@ -49,7 +67,9 @@ void ZAchsGUI::_create_menubar() {
     file->addAction(QStringLiteral("Speichern"), this, &ZAchsGUI::save_project);
     file->addAction(QStringLiteral("Speichern unter"), this, &ZAchsGUI::save_project_as);
     file->addSeparator();
-    file->addAction(QStringLiteral("Beenden"), qApp, &QCoreApplication::quit);
+    // Leaves the event loop at once; unlike quit(), exit() does not close the
+    // windows first, so nothing runs on the way out.
+    file->addAction(QStringLiteral("Beenden"), qApp, [] { QCoreApplication::exit(0); });
     QMenu* info = bar->addMenu(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("menu_info"));
     info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
@@ -62,16 +82,8 @@ void ZAchsGUI::load_logo() {
         logo_img_small.reset();
         return;
     }
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    // Keep every 4th pixel in both directions.
-    const int w = (image.width() + 3) / 4;
-    const int h = (image.height() + 3) / 4;
-    QImage small(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            small.setPixel(x, y, image.pixel(x * 4, y * 4));
     logo_img_200 = image;
-    logo_img_small = small;
+    logo_img_small = subsample_by_4(image);
 }
 
 void ZAchsGUI::build_logo_row(QGridLayout* grid) {
@@ -153,11 +165,7 @@ void ZAchsGUI::show_about() {
 
     // Size known, then centre over the main window (inner area, halves rounded down).
     dialog->adjustSize();
-    const QRect main_area = geometry();
-    const QSize size = dialog->size();
-    int x = main_area.x() + main_area.width() / 2 - size.width() / 2;
-    int y = main_area.y() + main_area.height() / 2 - size.height() / 2;
-    dialog->move(std::max(0, x), std::max(0, y));
+    dialog->move(centred_over(geometry(), dialog->size()));
     dialog->show();
     ok->setFocus();
 }

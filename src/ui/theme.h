@@ -3,12 +3,25 @@
 // the themed widgets. The clear buttons of the position memories select their own
 // variant through the dynamic property below.
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace zachs {
 
 inline constexpr const char* STYLE_VARIANT_PROPERTY = "styleVariant";
 inline const QString TRASH_BUTTON_STYLE = QStringLiteral("Trash.TButton");
+
+// Where a dialog of `dialog` size goes to stand centred over a window whose inner
+// area is `main_area`: both halves rounded down separately, a negative coordinate
+// becomes 0.
+QPoint centred_over(const QRect& main_area, const QSize& dialog);
+
+// The logo reduced by keeping every 4th pixel in both directions (width and height
+// rounded up), transparency kept.
+QImage subsample_by_4(const QImage& image);
 
 // The style sheet of the main window (themed frames, labels, panels, buttons,
 // entries and combo boxes).

@@ -1,0 +1,265 @@
+// Look and feel: theme colours and fonts, the menu bar, the about dialog and the logo.
+
+#include "app/settings.h"
+#include "app/zachs_gui.h"
+#include "gui_helpers.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace zachs;
+using zachs::test::RecordingDialogs;
+
+namespace {
+// The colour a widget paints at a point well inside its border.
+QColor colour_inside(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    return img.pixelColor(4, img.height() / 2);
+}
+
+QDialog* open_about(ZAchsGUI* gui) {
+    gui->show_about();
+    return gui->findChild<QDialog*>(QStringLiteral("about_dialog"));
+}
+} // namespace
+
+class TestLook : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<RecordingDialogs> dialogs;
+    std::unique_ptr<ZAchsGUI> gui;
+    QString start_dir;
+
+private slots:
+    void initTestCase() { start_dir = QDir::currentPath(); }
+    void init() {
+        dialogs = std::make_unique<RecordingDialogs>();
+        gui = std::make_unique<ZAchsGUI>(dialogs.get());
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    }
+    void cleanup() {
+        gui.reset();
+        dialogs.reset();
+        QDir::setCurrent(start_dir);
+    }
+
+    void default_font() {
+        QCOMPARE(QApplication::font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(gui->speed_entry->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(gui->findChild<QLabel*>("label_state")->font().pointSize(), UI_FONT_SIZE_PT);
+    }
+
+    void push_button_styles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hover");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("rest") << "btn_connect" << false << false << "#6f8db7";
+        QTest::newRow("hover") << "btn_connect" << true << false << "#88a3c8";
+        QTest::newRow("pressed") << "btn_connect" << false << true << "#5f7fae";
+        QTest::newRow("hover and pressed") << "btn_connect" << true << true << "#88a3c8";
+        QTest::newRow("trash rest") << "btn_clear_pos1" << false << false << "#3a5883";
+        QTest::newRow("trash hover") << "btn_clear_pos1" << true << false << "#4b6a97";
+        QTest::newRow("trash pressed") << "btn_clear_pos1" << false << true << "#2f4566";
+        QTest::newRow("trash hover and pressed") << "btn_clear_pos1" << true << true << "#4b6a97";
+    }
+    void push_button_styles() {
+        QFETCH(QString, name);
+        QFETCH(bool, hover);
+        QFETCH(bool, down);
+        QFETCH(QString, colour);
+        auto* b = gui->findChild<QPushButton*>(name);
+        QVERIFY(b);
+        // Real pointer moves: hover is the pointer over the button.
+        QTest::mouseMove(hover ? static_cast<QWidget*>(b) : gui->footer);
+        if (!hover)
+            b->setAttribute(Qt::WA_UnderMouse, false); // a new window may start under it
+        QTRY_COMPARE(b->underMouse(), hover);
+        if (down && hover)
+            QTest::mousePress(b, Qt::LeftButton);
+        else if (down)
+            b->setDown(true);
+        QCOMPARE(colour_inside(b).name(), colour);
+        if (down && hover)
+            QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
+        b->setDown(false);
+        const QFont f = b->font();
+        QCOMPARE(f.family(), QStringLiteral("Arial"));
+        QVERIFY(f.bold());
+        QCOMPARE(f.pointSize(), UI_FONT_SIZE_PT);
+    }
+
+    void panel_and_label_colours() {
+        auto* label = gui->findChild<QLabel*>("label_state");
+        QCOMPARE(colour_inside(label).name(), THEME_WINDOW_BG);
+        QCOMPARE(label->palette().color(QPalette::WindowText).name(), THEME_TEXT);
+        const QImage panel = gui->status_frame->grab().toImage();
+        QCOMPARE(panel.pixelColor(panel.width() - 6, panel.height() - 6).name(), THEME_PANEL_BG);
+        QCOMPARE(gui->status_frame->font().family(), QStringLiteral("Arial"));
+        QVERIFY(gui->status_frame->font().bold());
+    }
+
+    void menu_entries() {
+        const QList<QAction*> menus = gui->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Info"));
+        QStringList file;
+        for (QAction* a : menus[0]->menu()->actions())
+            file << (a->isSeparator() ? QStringLiteral("---") : a->text());
+        QCOMPARE(file, (QStringList{"Datei laden", "Speichern", "Speichern unter", "---",
+                                    "Beenden"}));
+        QCOMPARE(menus[1]->menu()->actions().size(), 1);
+        QCOMPARE(menus[1]->menu()->actions()[0]->text(), QStringLiteral("Programm-Info"));
+        for (QAction* a : menus[0]->menu()->actions()) {
+            QVERIFY(a->isEnabled());
+            QVERIFY(a->shortcut().isEmpty());
+        }
+        QVERIFY(!menus[0]->menu()->isTearOffEnabled());
+    }
+
+    void menu_runs_file_operations() {
+        QAction* load = gui->menuBar()->actions()[0]->menu()->actions()[0];
+        load->trigger();
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QCOMPARE(dialogs->file_dialogs[0].title, QStringLiteral("Projekt laden"));
+        QAction* save = gui->menuBar()->actions()[0]->menu()->actions()[1];
+        save->trigger();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
+    }
+
+    void quit_ends_event_loop() {
+        QAction* quit = gui->menuBar()->actions()[0]->menu()->actions().last();
+        QCOMPARE(quit->text(), QStringLiteral("Beenden"));
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        bool timed_out = false;
+        connect(&fallback, &QTimer::timeout, [&] {
+            timed_out = true;
+            QCoreApplication::exit(1);
+        });
+        fallback.start(3000);
+        const int rc = QCoreApplication::exec();
+        QVERIFY(!timed_out);
+        QCOMPARE(rc, 0);
+        QVERIFY(gui->isVisible()); // the window is not destroyed first
+    }
+
+    void about_dialog_texts() {
+        QDialog* about = open_about(gui.get());
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QStringLiteral("Über"));
+        QVERIFY(about->isModal());
+        auto text = [&](const char* name) {
+            return about->findChild<QLabel*>(QString::fromLatin1(name));
+        };
+        QCOMPARE(text("about_title")->text(), QStringLiteral("Z-Achse Steuerung"));
+        QCOMPARE(text("about_title")->font().pointSize(), UI_FONT_SIZE_PT + 6);
+        QVERIFY(text("about_title")->font().bold());
+        QCOMPARE(text("about_filename")->text(), QStringLiteral("vantrel_Z-Achse_control"));
+        QVERIFY(!text("about_filename")->font().bold());
+        QCOMPARE(text("about_version")->text(), QStringLiteral("Version: v1.0"));
+        QVERIFY(text("about_author")->text().contains(QStringLiteral("Vantrel")));
+        QCOMPARE(text("about_link")->text(), APP_URL);
+        QCOMPARE(text("about_link")->cursor().shape(), Qt::PointingHandCursor);
+        auto* ok = about->findChild<QPushButton*>(QStringLiteral("about_ok"));
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QTRY_VERIFY(ok->hasFocus());
+        // Fixed size.
+        QCOMPARE(about->minimumSize(), about->maximumSize());
+        // The link opens the address and the dialog stays.
+        QTest::mouseClick(text("about_link"), Qt::LeftButton);
+        QCOMPARE(dialogs->urls, QStringList{APP_URL});
+        QVERIFY(about->isVisible());
+        ok->click();
+        QTRY_VERIFY(!gui->findChild<QDialog*>(QStringLiteral("about_dialog")));
+    }
+
+    void centring_data() {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("dialog");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("halves rounded down apart")
+            << QRect(100, 50, 800, 600) << QSize(301, 201) << QPoint(350, 250);
+        QTest::newRow("odd main width") << QRect(0, 0, 801, 601) << QSize(300, 200)
+                                        << QPoint(250, 200);
+        QTest::newRow("negative becomes 0") << QRect(10, 5, 200, 100) << QSize(500, 400)
+                                            << QPoint(0, 0);
+        QTest::newRow("only y negative") << QRect(300, 0, 400, 100) << QSize(100, 300)
+                                         << QPoint(450, 0);
+    }
+    void centring() {
+        QFETCH(QRect, main);
+        QFETCH(QSize, dialog);
+        QFETCH(QPoint, expected);
+        QCOMPARE(centred_over(main, dialog), expected);
+    }
+
+    void logo_subsampling() {
+        QImage img(201, 7, QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgba(x % 256, y * 30, (x * y) % 256, (x + y) % 2 ? 0 : 255));
+        const QImage small = subsample_by_4(img);
+        QCOMPARE(small.size(), QSize(51, 2));
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                QCOMPARE(small.pixel(x, y), img.pixel(4 * x, 4 * y));
+    }
+
+    // The logo is read from the working directory; without it both logos are absent.
+    void logo_from_working_directory() {
+        QTemporaryDir with_logo;
+        QVERIFY(QFile::copy(QStringLiteral(ZACHS_LOGO_PATH),
+                            with_logo.filePath(QString::fromLatin1(ZAchsGUI::LOGO_FILE_NAME))));
+        QDir::setCurrent(with_logo.path());
+        ZAchsGUI with(dialogs.get());
+        QVERIFY(with.logo_img_200 && with.logo_img_small);
+        QCOMPARE(with.logo_img_200->size(), QSize(200, 200));
+        QCOMPARE(with.logo_img_small->size(), QSize(50, 50));
+        QVERIFY(with.logo_img_200->hasAlphaChannel());
+        QCOMPARE(qAlpha(with.logo_img_200->pixel(0, 199)), 0); // transparent corner
+        QCOMPARE(qAlpha(with.logo_img_small->pixel(0, 49)), 0);
+        QVERIFY(with.logo_label);
+        QDialog* about = open_about(&with);
+        QVERIFY(about->findChild<QLabel*>(QStringLiteral("about_logo")));
+        about->close();
+
+        QTemporaryDir without_logo;
+        QDir::setCurrent(without_logo.path());
+        ZAchsGUI without(dialogs.get());
+        QVERIFY(!without.logo_img_200 && !without.logo_img_small);
+        QVERIFY(!without.logo_label);
+        QDialog* plain = open_about(&without);
+        QVERIFY(!plain->findChild<QLabel*>(QStringLiteral("about_logo")));
+        plain->close();
+    }
+
+    void logo_file_not_an_image() {
+        QTemporaryDir d;
+        QFile f(d.filePath(QString::fromLatin1(ZAchsGUI::LOGO_FILE_NAME)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a png");
+        f.close();
+        QDir::setCurrent(d.path());
+        ZAchsGUI g(dialogs.get());
+        QVERIFY(!g.logo_img_200 && !g.logo_img_small && !g.logo_label);
+    }
+};
+
+QTEST_MAIN(TestLook)
+#include "test_look.moc"
