@@ -45,16 +45,36 @@ namespace zachs {
 WeightedGrid::WeightedGrid(QWidget* parent) : QGridLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(0);
+    update_anchor();
 }
 
 void WeightedGrid::set_column_weight(int column, int weight) {
     column_weights_[column] = weight;
     setColumnStretch(column, weight);
+    update_anchor();
 }
 
 void WeightedGrid::set_row_weight(int row, int weight) {
     row_weights_[row] = weight;
     setRowStretch(row, weight);
+    update_anchor();
+}
+
+void WeightedGrid::update_anchor() {
+    // Without any weight in a direction the lines keep their natural size and the
+    // grid stays in the top left corner; the extra space stays empty.
+    auto any = [](const QMap<int, int>& weights) {
+        for (int w : weights)
+            if (w > 0)
+                return true;
+        return false;
+    };
+    Qt::Alignment a;
+    if (!any(column_weights_))
+        a |= Qt::AlignLeft;
+    if (!any(row_weights_))
+        a |= Qt::AlignTop;
+    setAlignment(a);
 }
 
 namespace {

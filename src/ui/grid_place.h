@@ -47,6 +47,7 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    void update_anchor();
     QMap<int, int> column_weights_;
     QMap<int, int> row_weights_;
     bool in_layout_ = false;
