@@ -480,16 +480,30 @@ void TestSimulator::homing() {
 
 void TestSimulator::goto_before_homing_answers_not_homed_data() {
     QTest::addColumn<QByteArray>("command");
-    QTest::newRow("up") << QByteArray("G7901\n");
-    QTest::newRow("negative") << QByteArray("G-7901\n");
-    QTest::newRow("zero") << QByteArray("G0\n");
+    QTest::addColumn<bool>("during_homing");
+    QTest::newRow("up") << QByteArray("G7901\n") << false;
+    QTest::newRow("negative") << QByteArray("G-7901\n") << false;
+    QTest::newRow("zero") << QByteArray("G0\n") << false;
+    QTest::newRow("during homing") << QByteArray("G7901\n") << true;
 }
 
 void TestSimulator::goto_before_homing_answers_not_homed() {
     QFETCH(QByteArray, command);
+    QFETCH(bool, during_homing);
     SimProcess sim;
     Port port;
     START_SIM(sim, port, (QStringList{"--period-ms", "20"}));
+    if (during_homing) {
+        // A go-to that arrives while the homing run is still going is refused too,
+        // and the homing run goes on.
+        QVERIFY(port.write("H\n"));
+        QVERIFY(port.write(command));
+        QVERIFY(port.wait_line("ERR;NOT_HOMED", 3000));
+        const auto s = port.next_status(1000);
+        QVERIFY(s);
+        QCOMPARE(s->state, QByteArray("STATE_HOMING"));
+        return;
+    }
     QVERIFY(port.write(command));
     QVERIFY(port.wait_line("ERR;NOT_HOMED", 3000));
     QVERIFY(port.others().isEmpty());

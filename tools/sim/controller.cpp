@@ -150,7 +150,10 @@ std::string Axis::set_speed(std::string_view text) {
 }
 
 std::string Axis::go_to(std::string_view text) {
-    if (faulted() || busy())
+    // During a homing run the axis is not referenced yet: a go-to is refused with
+    // NOT_HOMED like any other go-to before homing. The service function of a
+    // homed axis just ignores it.
+    if (faulted() || (busy() && homed_))
         return {};
     std::int64_t target = 0;
     if (!read_steps(text, target))

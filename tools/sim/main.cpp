@@ -105,7 +105,8 @@ The controller:
   command is ignored; Q clears the fault. H: down at 2 cm/s to end switch 1
   (STATE_HOMING), up 1000 steps at 0.25 cm/s (STATE_BACKOFF), counter := 0,
   STATE_NORMAL. L: STATE_SERVICE, up 0.5 cm at the set speed and back. During
-  homing and service U, D, G, H and L are ignored.
+  homing and service U, D, H and L are ignored; G during homing answers
+  "ERR;NOT_HOMED", during the service function of a homed axis it is ignored.
   V<speed>: speed in cm/s, clamped to 0.05..1.10 (default 1.00); unreadable:
   "ERR;BAD_SPEED". G<steps>: absolute move at the set speed, state unchanged,
   moving 1 until arrival. Not homed: "ERR;NOT_HOMED". A target at or beyond an end
