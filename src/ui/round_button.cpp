@@ -38,8 +38,7 @@ public:
 
     QAccessible::Role role() const override {
         const auto* b = static_cast<const RoundButton*>(widget());
-        return (b->command_down || b->command_up) ? QAccessible::Button
-                                                  : QAccessible::StaticText;
+        return (b->command_down || b->command_up) ? QAccessible::Button : QAccessible::StaticText;
     }
 
     QAccessible::State state() const override {
@@ -115,7 +114,9 @@ RoundButton::~RoundButton() {
 
 // --- geometry ------------------------------------------------------------------
 
-int RoundButton::canvas_side() const { return diameter + S(20); }
+int RoundButton::canvas_side() const {
+    return diameter + S(20);
+}
 
 QRect RoundButton::rim_rect() const {
     const int m = S(10);
@@ -132,16 +133,22 @@ QPointF RoundButton::centre() const {
     return QPointF(c, c);
 }
 
-int RoundButton::font_size() const { return font_size_for(diameter); }
+int RoundButton::font_size() const {
+    return font_size_for(diameter);
+}
 
 int RoundButton::font_size_for(int scaled_diameter) {
     // Integer division truncates toward zero, as the caption size wants.
     return std::clamp(scaled_diameter / 6, S(10), S(18));
 }
 
-QSize RoundButton::sizeHint() const { return QSize(canvas_side(), canvas_side()); }
+QSize RoundButton::sizeHint() const {
+    return QSize(canvas_side(), canvas_side());
+}
 
-QSize RoundButton::minimumSizeHint() const { return sizeHint(); }
+QSize RoundButton::minimumSizeHint() const {
+    return sizeHint();
+}
 
 // --- picture -------------------------------------------------------------------
 
@@ -251,9 +258,13 @@ void RoundButton::on_release() {
         command_up();
 }
 
-void RoundButton::on_leave() { on_release(); }
+void RoundButton::on_leave() {
+    on_release();
+}
 
-void RoundButton::end_press() { on_leave(); }
+void RoundButton::end_press() {
+    on_leave();
+}
 
 // --- pointer -------------------------------------------------------------------
 
@@ -316,7 +327,7 @@ void RoundButton::changeEvent(QEvent* event) {
 }
 
 void RoundButton::hideEvent(QHideEvent* event) {
-
+    end_press();
     QWidget::hideEvent(event);
 }
 

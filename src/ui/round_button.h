@@ -8,6 +8,11 @@
 // the button is released, when the pointer leaves the widget while held, and also
 // when the window loses activation, a modal dialog blocks the window, the widget
 // is hidden or disabled, or the mouse grab is lost in any other way.
+//
+// Because of that, command_up may also run while the window is being hidden as
+// part of its own teardown. An owner whose commands use its own members deletes
+// its buttons (or clears their commands) first thing in its destructor. The
+// button's own destructor never runs a command.
 
 #include <QColor>
 #include <QMetaObject>
