@@ -1,0 +1,865 @@
+#include "app/settings.h"
+#include "ui/color.h"
+#include "ui/round_button.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace zachs;
+
+namespace {
+
+// A window with one round button whose commands count and log what they see.
+struct Rig {
+    QWidget window;
+    RoundButton* button = nullptr;
+    int downs = 0;
+    int ups = 0;
+    QStringList log; // "down <pressed> <colour>" / "up <pressed> <colour>"
+
+    explicit Rig(const QString& base = QStringLiteral("#cc0000"),
+                 const QString& caption = QStringLiteral("Start"), bool with_commands = true,
+                 double diameter = 140) {
+        window.resize(400, 300);
+        RoundButton::Command down, up;
+        if (with_commands) {
+            down = [this] {
+                ++downs;
+                log << QStringLiteral("down %1 %2")
+                           .arg(int(button->pressed))
+                           .arg(button->current_color);
+            };
+            up = [this] {
+                ++ups;
+                log << QStringLiteral("up %1 %2")
+                           .arg(int(button->pressed))
+                           .arg(button->current_color);
+            };
+        }
+        button = new RoundButton(&window, diameter, base, caption, down, up);
+        button->move(50, 50);
+    }
+
+    // Like a real owner: the button goes before the things its commands touch, so
+    // the window's own teardown cannot reach them through a still-held press.
+    ~Rig() { delete button; }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    bool show() {
+        window.show();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    QPoint inside() const { return button->rect().center(); }
+};
+
+// Mouse event sent straight to a widget, for cases QTest's own button tracking
+// does not describe (a move without the button, a press on a hidden widget).
+void send_mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                QPoint pos) {
+    QMouseEvent ev(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+bool close_to(QColor a, QColor b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(QColor c) {
+    return c.name();
+}
+
+} // namespace
+
+class TestRoundButton : public QObject {
+    Q_OBJECT
+private slots:
+    // --- darken -------------------------------------------------------------------
+
+    void darken_rows_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("orange 0.5") << "#ff9900" << 0.5 << "#7f4c00";
+        QTest::newRow("upper case white") << "#FFFFFF" << 0.5 << "#7f7f7f";
+        QTest::newRow("double hash") << "##abcdef" << 0.5 << "#556677";
+        QTest::newRow("no hash") << "abcdef" << 0.5 << "#556677";
+        QTest::newRow("factor 1 lowers case") << "#AbCdEf" << 1.0 << "#abcdef";
+        QTest::newRow("factor 0") << "#ffffff" << 0.0 << "#000000";
+        QTest::newRow("extra text ignored") << "#ff990012" << 0.5 << "#7f4c00";
+        // The pressed colours of the panel's buttons.
+        QTest::newRow("red") << "#cc0000" << 0.5 << "#660000";
+        QTest::newRow("blue") << "#0066ff" << 0.5 << "#00337f";
+        QTest::newRow("yellow") << "#ffcc00" << 0.5 << "#7f6600";
+        QTest::newRow("orange") << "#ff9900" << 0.5 << "#7f4c00";
+        QTest::newRow("green") << "#00aa00" << 0.5 << "#005500";
+        QTest::newRow("pale green") << "#66aa66" << 0.5 << "#335533";
+        QTest::newRow("light blue") << "#0080ff" << 0.5 << "#00407f";
+        QTest::newRow("grey") << "#404040" << 0.5 << "#202020";
+    }
+    void darken_rows() {
+        QFETCH(QString, input);
+        QFETCH(double, factor);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(darken(input.toStdString(), factor)), expected);
+    }
+
+    void darken_default_factor() {
+        QCOMPARE(QString::fromStdString(darken("#0066ff")), QStringLiteral("#0047b2"));
+        QCOMPARE(QString::fromStdString(darken("#ffffff")), QStringLiteral("#b2b2b2"));
+    }
+
+    void darken_rejects_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("colour name") << "white";
+        QTest::newRow("short form") << "#abc";
+        QTest::newRow("empty") << "";
+        QTest::newRow("only hashes") << "######";
+        QTest::newRow("not hex") << "#12345g";
+        QTest::newRow("five digits") << "#12345";
+    }
+    void darken_rejects() {
+        QFETCH(QString, input);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, darken(input.toStdString(), 0.5));
+    }
+
+    // --- construction and geometry ---------------------------------------------------
+
+    void geometry_data() {
+        QTest::addColumn<double>("diameter");
+        QTest::addColumn<int>("canvas");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QRect>("rim");
+        QTest::addColumn<QRect>("disc");
+        QTest::addColumn<int>("font");
+        QTest::newRow("140") << 140.0 << 160 << QPointF(80, 80)
+                             << QRect(QPoint(10, 10), QPoint(150, 150))
+                             << QRect(QPoint(20, 20), QPoint(140, 140)) << 18;
+        QTest::newRow("120") << 120.0 << 140 << QPointF(70, 70)
+                             << QRect(QPoint(10, 10), QPoint(130, 130))
+                             << QRect(QPoint(20, 20), QPoint(120, 120)) << 18;
+        QTest::newRow("110") << 110.0 << 130 << QPointF(65, 65)
+                             << QRect(QPoint(10, 10), QPoint(120, 120))
+                             << QRect(QPoint(20, 20), QPoint(110, 110)) << 18;
+        QTest::newRow("90") << 90.0 << 110 << QPointF(55, 55)
+                            << QRect(QPoint(10, 10), QPoint(100, 100))
+                            << QRect(QPoint(20, 20), QPoint(90, 90)) << 15;
+        QTest::newRow("odd 91: half-pixel centre")
+            << 91.0 << 111 << QPointF(55.5, 55.5) << QRect(QPoint(10, 10), QPoint(101, 101))
+            << QRect(QPoint(20, 20), QPoint(91, 91)) << 15;
+        QTest::newRow("fraction truncated")
+            << 140.9 << 160 << QPointF(80, 80) << QRect(QPoint(10, 10), QPoint(150, 150))
+            << QRect(QPoint(20, 20), QPoint(140, 140)) << 18;
+    }
+    void geometry() {
+        QFETCH(double, diameter);
+        QFETCH(int, canvas);
+        QFETCH(QPointF, centre);
+        QFETCH(QRect, rim);
+        QFETCH(QRect, disc);
+        QFETCH(int, font);
+        RoundButton b(nullptr, diameter, "#cc0000", "X");
+        QCOMPARE(b.diameter, S(diameter));
+        QCOMPARE(b.canvas_side(), canvas);
+        QCOMPARE(b.size(), QSize(canvas, canvas));
+        QCOMPARE(b.minimumSize(), QSize(canvas, canvas));
+        QCOMPARE(b.maximumSize(), QSize(canvas, canvas));
+        QCOMPARE(b.sizeHint(), QSize(canvas, canvas));
+        QCOMPARE(b.centre(), centre);
+        QCOMPARE(b.rim_rect(), rim);
+        QCOMPARE(b.disc_rect(), disc);
+        // The corner convention: topLeft/bottomRight are the circle's square corners.
+        QCOMPARE(b.rim_rect().bottomRight().x() - b.rim_rect().topLeft().x(), b.diameter);
+        QCOMPARE(b.disc_rect().bottomRight().x() - b.disc_rect().topLeft().x(),
+                 b.diameter - 2 * S(10));
+        QCOMPARE(b.font_size(), font);
+    }
+
+    void font_size_for_data() {
+        QTest::addColumn<int>("diameter");
+        QTest::addColumn<int>("size");
+        QTest::newRow("30 clamped up") << 30 << 10;
+        QTest::newRow("65") << 65 << 10;
+        QTest::newRow("66") << 66 << 11;
+        QTest::newRow("90") << 90 << 15;
+        QTest::newRow("107 truncated") << 107 << 17;
+        QTest::newRow("108") << 108 << 18;
+        QTest::newRow("140 clamped down") << 140 << 18;
+        QTest::newRow("200") << 200 << 18;
+    }
+    void font_size_for() {
+        QFETCH(int, diameter);
+        QFETCH(int, size);
+        QCOMPARE(RoundButton::font_size_for(diameter), size);
+    }
+
+    void constructor_stores_fields() {
+        int calls = 0;
+        QWidget parent;
+        RoundButton b(
+            &parent, 120, "#0066ff", "Hoch", [&] { ++calls; }, [&] { calls += 10; }, "#ffcc00",
+            "#123456");
+        QCOMPARE(b.parentWidget(), &parent);
+        QCOMPARE(b.base_color, QStringLiteral("#0066ff"));
+        QCOMPARE(b.current_color, QStringLiteral("#0066ff"));
+        QCOMPARE(b.text, QStringLiteral("Hoch"));
+        QCOMPARE(b.text_color, QStringLiteral("#ffcc00"));
+        QVERIFY(!b.pressed);
+        QCOMPARE(b.focusPolicy(), Qt::NoFocus);
+        QVERIFY(b.command_down);
+        QVERIFY(b.command_up);
+        b.command_down();
+        b.command_up();
+        QCOMPARE(calls, 11); // the commands handed in, not copies of something else
+
+        RoundButton lamp(nullptr, 90, "#404040", "USB");
+        QCOMPARE(lamp.text_color, QStringLiteral("white"));
+        QVERIFY(!lamp.command_down);
+        QVERIFY(!lamp.command_up);
+    }
+
+    // --- pressing --------------------------------------------------------------------
+
+    void press_and_release() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups, 0);
+        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#660000"));
+        // Holding and moving about inside changes nothing.
+        QTest::mouseMove(rig.button, QPoint(20, 80));
+        QTest::mouseMove(rig.button, QPoint(140, 80));
+        QCOMPARE(rig.ups, 0);
+        QVERIFY(rig.button->pressed);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups, 1);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        // Colour and state change before the command runs.
+        QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
+    }
+
+    void pressed_colour_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("red") << "#cc0000"
+                             << "#660000";
+        QTest::newRow("blue") << "#0066ff"
+                              << "#00337f";
+        QTest::newRow("yellow") << "#ffcc00"
+                                << "#7f6600";
+        QTest::newRow("orange") << "#ff9900"
+                                << "#7f4c00";
+        QTest::newRow("green") << "#00aa00"
+                               << "#005500";
+        QTest::newRow("pale green") << "#66aa66"
+                                    << "#335533";
+        QTest::newRow("light blue") << "#0080ff"
+                                    << "#00407f";
+        QTest::newRow("grey") << "#404040"
+                              << "#202020";
+        QTest::newRow("colour name") << "red"
+                                     << "#7f0000";
+    }
+    void pressed_colour() {
+        QFETCH(QString, base);
+        QFETCH(QString, pressed);
+        Rig rig(base);
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.button->current_color, pressed);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.button->current_color, base);
+        QCOMPARE(rig.log, (QStringList{"down 1 " + pressed, "up 0 " + base}));
+    }
+
+    void drag_off_data() {
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("last pixel inside right") << QPoint(159, 80) << false;
+        QTest::newRow("first pixel outside right") << QPoint(160, 80) << true;
+        QTest::newRow("just left") << QPoint(-1, 80) << true;
+        QTest::newRow("just above") << QPoint(80, -1) << true;
+        QTest::newRow("just below") << QPoint(80, 160) << true;
+        QTest::newRow("top left pixel") << QPoint(0, 0) << false;
+        QTest::newRow("outside the window") << QPoint(-300, -300) << true;
+    }
+    void drag_off() {
+        QFETCH(QPoint, to);
+        QFETCH(bool, leaves);
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QTest::mouseMove(rig.button, to);
+        // The press ends at the moment the pointer leaves, not at the release.
+        QCOMPARE(rig.ups, leaves ? 1 : 0);
+        QCOMPARE(rig.button->pressed, !leaves);
+        QCOMPARE(rig.button->current_color,
+                 leaves ? QStringLiteral("#cc0000") : QStringLiteral("#660000"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, to);
+        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups, 1);
+        QVERIFY(!rig.button->pressed);
+    }
+
+    void drag_back_on_does_not_press_again() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QTest::mouseMove(rig.button, QPoint(200, 80));
+        QCOMPARE(rig.ups, 1);
+        QTest::mouseMove(rig.button, rig.inside());
+        QTest::mouseMove(rig.button, QPoint(60, 60));
+        QCOMPARE(rig.downs, 1);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups, 1);
+        // Only a new press starts a new press.
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 2);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 2);
+    }
+
+    void leave_event_ends_press() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rig.button, &leave);
+        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 1);
+        // A leave without a press is nothing.
+        QCoreApplication::sendEvent(rig.button, &leave);
+        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.downs, 1);
+    }
+
+    void release_without_press_does_nothing() {
+        Rig rig;
+        QVERIFY(rig.show());
+        send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                   rig.inside());
+        rig.button->on_release();
+        rig.button->on_leave();
+        QCOMPARE(rig.downs, 0);
+        QCOMPARE(rig.ups, 0);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+    }
+
+    void other_buttons_do_not_press_data() {
+        QTest::addColumn<Qt::MouseButton>("which");
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("back") << Qt::BackButton;
+    }
+    void other_buttons_do_not_press() {
+        QFETCH(Qt::MouseButton, which);
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, which, {}, rig.inside());
+        QCOMPARE(rig.downs, 0);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QTest::mouseRelease(rig.button, which, {}, rig.inside());
+        QCOMPARE(rig.ups, 0);
+
+        // Releasing another button while the left one is held does not end the press.
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QTest::mousePress(rig.button, which, {}, rig.inside());
+        QTest::mouseRelease(rig.button, which, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups, 0);
+        QVERIFY(rig.button->pressed);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 1);
+    }
+
+    void double_click_is_two_presses() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mouseClick(rig.button, Qt::LeftButton, {}, rig.inside());
+        QTest::mouseDClick(rig.button, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(rig.button->pressed);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 2);
+        QCOMPARE(rig.ups, 2);
+        QVERIFY(!rig.button->pressed);
+    }
+
+    void press_after_lost_release_keeps_pairs() {
+        Rig rig;
+        QVERIFY(rig.show());
+        send_mouse(rig.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                   rig.inside());
+        // The release went somewhere else; the next press arrives while still pressed.
+        send_mouse(rig.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                   rig.inside());
+        QCOMPARE(rig.downs, 2);
+        QCOMPARE(rig.ups, 1);
+        QVERIFY(rig.button->pressed);
+        send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                   rig.inside());
+        QCOMPARE(rig.ups, 2);
+        QCOMPARE(rig.log,
+                 (QStringList{"down 1 #660000", "up 0 #cc0000", "down 1 #660000", "up 0 #cc0000"}));
+    }
+
+    void set_color_while_held() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        rig.button->set_color("#00aa00");
+        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
+        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.ups, 0);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.button->base_color, QStringLiteral("#cc0000"));
+    }
+
+    void direct_calls() {
+        Rig rig("#0066ff");
+        rig.button->set_color("#ffcc00");
+        QCOMPARE(rig.button->current_color, QStringLiteral("#ffcc00"));
+        QVERIFY(!rig.button->pressed);
+
+        rig.button->set_pressed_visual(true);
+        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#00337f"));
+        rig.button->set_pressed_visual(false);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#0066ff"));
+        QCOMPARE(rig.downs + rig.ups, 0); // the visual alone runs no command
+
+        rig.button->on_press();
+        rig.button->on_leave();
+        rig.button->on_release();
+        rig.button->on_leave();
+        QCOMPARE(rig.log, (QStringList{"down 1 #00337f", "up 0 #0066ff"}));
+
+        // A new base colour is what a release returns to.
+        rig.button->base_color = "#00aa00";
+        rig.button->on_press();
+        QCOMPARE(rig.button->current_color, QStringLiteral("#005500"));
+        rig.button->on_release();
+        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
+    }
+
+    // --- dead-man ----------------------------------------------------------------------
+
+    void dead_man_ends_press_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window deactivate event") << "deactivate";
+        QTest::newRow("other window activated") << "other window";
+        QTest::newRow("window blocked event") << "blocked";
+        QTest::newRow("button hidden") << "hide button";
+        QTest::newRow("window hidden") << "hide window";
+        QTest::newRow("window minimised") << "minimise";
+        QTest::newRow("button disabled") << "disable button";
+        QTest::newRow("window disabled") << "disable window";
+        QTest::newRow("move without the button") << "lost release";
+        QTest::newRow("mouse grab lost") << "ungrab";
+    }
+    void dead_man_ends_press() {
+        QFETCH(QString, how);
+        Rig rig;
+        QVERIFY(rig.show());
+        std::unique_ptr<QWidget> other;
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+        QVERIFY(rig.button->pressed);
+
+        if (how == "deactivate") {
+            QEvent ev(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(&rig.window, &ev);
+        } else if (how == "other window") {
+            other = std::make_unique<QWidget>();
+            other->resize(100, 100);
+            other->show();
+            other->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(other.get()));
+        } else if (how == "blocked") {
+            QEvent ev(QEvent::WindowBlocked);
+            QCoreApplication::sendEvent(&rig.window, &ev);
+        } else if (how == "hide button") {
+            rig.button->hide();
+        } else if (how == "hide window") {
+            rig.window.hide();
+        } else if (how == "minimise") {
+            rig.window.showMinimized();
+        } else if (how == "disable button") {
+            rig.button->setEnabled(false);
+        } else if (how == "disable window") {
+            rig.window.setEnabled(false);
+        } else if (how == "lost release") {
+            send_mouse(rig.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, rig.inside());
+        } else if (how == "ungrab") {
+            QEvent ev(QEvent::UngrabMouse);
+            QCoreApplication::sendEvent(rig.button, &ev);
+        } else {
+            QFAIL("unknown row");
+        }
+
+        QTRY_COMPARE(rig.ups, 1);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
+        // Settle, then the real release adds nothing.
+        QTest::qWait(20);
+        QCOMPARE(rig.ups, 1);
+        if (how == "disable window") // nobody takes the release then; that is the point
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Mouse event \"MouseRelease\" not accepted by receiving widget");
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.downs, 1);
+    }
+
+    void modal_dialog_ends_press_data() {
+        QTest::addColumn<bool>("use_exec");
+        QTest::addColumn<bool>("with_parent");
+        QTest::newRow("exec, child of the window") << true << true;
+        QTest::newRow("exec, without parent") << true << false;
+        QTest::newRow("open, child of the window") << false << true;
+    }
+    void modal_dialog_ends_press() {
+        QFETCH(bool, use_exec);
+        QFETCH(bool, with_parent);
+        Rig rig;
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs, 1);
+
+        int ups_while_open = -1;
+        bool closed = false;
+        QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::Warning, "Verbindung", "Zeitüberschreitung",
+                            QMessageBox::Ok, with_parent ? &rig.window : nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QTimer::singleShot(10, &rig.window, [&] {
+            // Close from inside the dialog's own loop, after it had time to show.
+            QTimer::singleShot(150, &rig.window, [&] {
+                ups_while_open = rig.ups;
+                if (box)
+                    box->done(QMessageBox::Ok);
+                closed = true;
+            });
+            if (use_exec)
+                box->exec();
+            else
+                box->open();
+        });
+        QTRY_VERIFY(closed);
+        // The dialog's opening ended the press, not its closing.
+        QCOMPARE(ups_while_open, 1);
+        QCOMPARE(rig.ups, 1);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.downs, 1);
+    }
+
+    void press_while_hidden_or_disabled_does_nothing_data() {
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("hidden") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void press_while_hidden_or_disabled_does_nothing() {
+        QFETCH(bool, hidden);
+        Rig rig;
+        QVERIFY(rig.show());
+        if (hidden)
+            rig.button->hide();
+        else
+            rig.button->setEnabled(false);
+        send_mouse(rig.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+                   rig.inside());
+        send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+                   rig.inside());
+        QCOMPARE(rig.downs, 0);
+        QCOMPARE(rig.ups, 0);
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+    }
+
+    void reparented_button_still_watches_its_window_data() {
+        QTest::addColumn<bool>("ancestor_moved");
+        QTest::newRow("button moved") << false;
+        QTest::newRow("its parent moved") << true;
+    }
+    void reparented_button_still_watches_its_window() {
+        QFETCH(bool, ancestor_moved);
+        int ups = 0;
+        QWidget window;
+        window.resize(300, 300);
+        auto* frame = new QWidget;
+        auto* b = new RoundButton(ancestor_moved ? frame : nullptr, 90, "#00aa00", "Ab", {},
+                                  [&] { ++ups; });
+        if (ancestor_moved) {
+            frame->setParent(&window);
+        } else {
+            delete frame;
+            b->setParent(&window);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+        QVERIFY(b->pressed);
+        QMessageBox box(QMessageBox::Warning, "x", "y", QMessageBox::Ok, &window);
+        box.open();
+        QTRY_COMPARE(ups, 1);
+        box.done(0);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+        QCOMPARE(ups, 1);
+    }
+
+    void destructor_runs_no_command() {
+        int downs = 0;
+        int ups = 0;
+        auto window = std::make_unique<QWidget>();
+        auto* b = new RoundButton(
+            window.get(), 140, "#cc0000", "Ab", [&] { ++downs; }, [&] { ++ups; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+        QCOMPARE(downs, 1);
+        delete b;
+        QCOMPARE(ups, 0);
+        // Nothing of the button is left behind: window events still go fine.
+        QEvent ev(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(window.get(), &ev);
+        window->hide();
+        QCOMPARE(ups, 0);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(downs, 1);
+    }
+
+    void lamp_without_commands() {
+        Rig rig("#404040", "USB\nTimeout", false);
+        QVERIFY(rig.show());
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#202020"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.button->current_color, QStringLiteral("#404040"));
+        // The owner drives the lamp.
+        rig.button->set_color("#00aa00");
+        rig.button->text = "USB\nOK";
+        rig.button->draw_button();
+        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
+        QCOMPARE(rig.button->accessibleName(), QStringLiteral("USB OK"));
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QTest::mouseMove(rig.button, QPoint(-10, -10));
+        QVERIFY(!rig.button->pressed);
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, QPoint(-10, -10));
+        QCOMPARE(rig.downs + rig.ups, 0);
+    }
+
+    // --- accessibility -----------------------------------------------------------------
+
+    void accessible_name_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one line") << "Start"
+                                  << "Start";
+        QTest::newRow("two lines") << "USB\nTimeout"
+                                   << "USB Timeout";
+        QTest::newRow("three lines") << "a\nb\nc"
+                                     << "a b c";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void accessible_name() {
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+        RoundButton b(nullptr, 90, "#cc0000", caption);
+        QCOMPARE(b.accessibleName(), name);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&b);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+
+        b.text = "Neu\n" + caption;
+        QCOMPARE(b.accessibleName(), name); // only draw_button publishes a new caption
+        b.draw_button();
+        QCOMPARE(b.accessibleName(), QString("Neu " + name));
+    }
+
+    void accessible_description() {
+        Rig rig("#CC0000");
+        QVERIFY(rig.show());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(rig.button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #cc0000"));
+        QVERIFY(!iface->state().pressed);
+
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #660000, gedrückt"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Farbe #660000, gedrückt"));
+        QVERIFY(iface->state().pressed);
+        rig.button->set_color("#00aa00");
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #00aa00, gedrückt"));
+
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #cc0000"));
+        QVERIFY(!iface->state().pressed);
+        QCOMPARE(rig.button->state_description(), rig.button->accessibleDescription());
+    }
+
+    void accessible_role_of_lamp() {
+        RoundButton lamp(nullptr, 90, "#404040", "USB");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&lamp);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::StaticText);
+        QCOMPARE(lamp.accessibleDescription(), QStringLiteral("Farbe #404040"));
+        // Given something to do, it is a button.
+        lamp.command_up = [] {};
+        QCOMPARE(iface->role(), QAccessible::Button);
+    }
+
+    // --- painting ----------------------------------------------------------------------
+
+    void painting_data() {
+        QTest::addColumn<double>("diameter");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<QString>("disc");
+        QTest::newRow("140 default background") << 140.0 << "#0066ff"
+                                                << "" << false << "#0066ff";
+        QTest::newRow("90 own background") << 90.0 << "#ffcc00"
+                                           << "#2f4b6f" << false << "#ffcc00";
+        QTest::newRow("120 pressed") << 120.0 << "#00aa00"
+                                     << "" << true << "#005500";
+    }
+    void painting() {
+        QFETCH(double, diameter);
+        QFETCH(QString, base);
+        QFETCH(QString, background);
+        QFETCH(bool, pressed);
+        QFETCH(QString, disc);
+        RoundButton b(nullptr, diameter, base, "Xy", {}, {}, "white", background);
+        b.set_pressed_visual(pressed);
+        const QImage img = b.grab().toImage();
+        QCOMPARE(img.size(), QSize(b.canvas_side(), b.canvas_side()));
+        const int cx = int(b.centre().x());
+        const int top = b.disc_rect().top();
+        const QColor bg(background.isEmpty() ? THEME_PANEL_BG : background);
+
+        QVERIFY2(close_to(img.pixelColor(1, 1), bg), qPrintable(describe(img.pixelColor(1, 1))));
+        QVERIFY2(close_to(img.pixelColor(cx, 3), bg), qPrintable(describe(img.pixelColor(cx, 3))));
+        // Rim outline, rim fill, disc outline, disc: from the top edge inwards.
+        QVERIFY2(close_to(img.pixelColor(cx, 10), QColor("#202020")),
+                 qPrintable(describe(img.pixelColor(cx, 10))));
+        QVERIFY2(close_to(img.pixelColor(cx, 16), QColor("#404040")),
+                 qPrintable(describe(img.pixelColor(cx, 16))));
+        QVERIFY2(close_to(img.pixelColor(cx, top), QColor("#000000")),
+                 qPrintable(describe(img.pixelColor(cx, top))));
+        QVERIFY2(close_to(img.pixelColor(cx, top + 8), QColor(disc)),
+                 qPrintable(describe(img.pixelColor(cx, top + 8))));
+        // The same on the left, right and bottom side: the circles are centred.
+        const int far = b.rim_rect().bottom();
+        QVERIFY(close_to(img.pixelColor(16, cx), QColor("#404040")));
+        QVERIFY(close_to(img.pixelColor(far - 6, cx), QColor("#404040")));
+        QVERIFY(close_to(img.pixelColor(cx, far - 6), QColor("#404040")));
+        QVERIFY(close_to(img.pixelColor(cx, b.disc_rect().bottom() - 8), QColor(disc)));
+        // Corners of the rim's square lie outside the circle.
+        QVERIFY(close_to(img.pixelColor(13, 13), bg));
+    }
+
+    void caption_is_painted_centred() {
+        if (QFontDatabase::families().isEmpty())
+            QSKIP("no fonts installed");
+        RoundButton b(nullptr, 140, "#0000ff", "USB\nTimeout", {}, {}, "#ffff00");
+        const QImage img = b.grab().toImage();
+        const QColor ink("#ffff00");
+        // Rows and columns that hold caption ink (strong yellow: red channel high).
+        auto inked = [&](int x, int y) {
+            const QColor c = img.pixelColor(x, y);
+            return c.red() > 200 && c.green() > 200 && c.blue() < 60;
+        };
+        QList<int> rows;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (inked(x, y)) {
+                    rows << y;
+                    break;
+                }
+        QVERIFY(rows.size() > 10);
+        // Caption block centred vertically within a couple of pixels.
+        QVERIFY2(std::abs((rows.first() + rows.last()) / 2.0 - b.centre().y()) <= 4,
+                 qPrintable(QString("%1..%2").arg(rows.first()).arg(rows.last())));
+        // Split the two lines at the first gap and check each is centred on its own.
+        int split = -1;
+        for (int i = 1; i < rows.size(); ++i)
+            if (rows[i] != rows[i - 1] + 1) {
+                split = rows[i];
+                break;
+            }
+        QVERIFY(split > 0);
+        auto line_span = [&](int y0, int y1) {
+            int left = img.width(), right = -1;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (inked(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::pair{left, right};
+        };
+        const auto [l1, r1] = line_span(rows.first(), split - 1);
+        const auto [l2, r2] = line_span(split, rows.last());
+        QVERIFY2(r2 - l2 > r1 - l1, "Timeout is the wider line");
+        QVERIFY2(std::abs((l1 + r1) / 2.0 - b.centre().x()) <= 3, qPrintable(QString::number(l1)));
+        QVERIFY2(std::abs((l2 + r2) / 2.0 - b.centre().x()) <= 3, qPrintable(QString::number(l2)));
+
+        // Without a caption there is no ink at all.
+        b.text.clear();
+        b.draw_button();
+        const QImage blank = b.grab().toImage();
+        for (int y = 0; y < blank.height(); ++y)
+            for (int x = 0; x < blank.width(); ++x) {
+                const QColor c = blank.pixelColor(x, y);
+                QVERIFY(!(c.red() > 200 && c.green() > 200 && c.blue() < 60));
+            }
+    }
+
+    void redraw_follows_colour() {
+        RoundButton b(nullptr, 140, "#0066ff", "");
+        const QPoint probe(80, 30);
+        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#0066ff")));
+        b.set_color("#ff9900");
+        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#ff9900")));
+        b.set_pressed_visual(true);
+        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#00337f")));
+    }
+};
+
+QTEST_MAIN(TestRoundButton)
+#include "test_round_button.moc"
