@@ -132,6 +132,17 @@ private slots:
         QCOMPARE(written(), QByteArray());
     }
 
+    // Closing the program while connected, the axis jogging, sends nothing more.
+    void quitting_sends_nothing() {
+        connect_peer();
+        QTest::mousePress(gui->btn_down, Qt::LeftButton, Qt::NoModifier,
+                          gui->btn_down->rect().center());
+        QCOMPARE(written(), QByteArray("D"));
+        gui.reset();
+        QTest::qWait(150);
+        QCOMPARE(peer->received(), QByteArray());
+    }
+
     // A controller error box that opens while AUF is held ends the jog.
     void error_box_during_jog_stops_axis() {
         connect_peer();

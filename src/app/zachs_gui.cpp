@@ -52,8 +52,14 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
 }
 
 ZAchsGUI::~ZAchsGUI() {
-    // Nothing is sent on the way out; the receiver is told to stop and its thread
-    // ends by itself.
+    // Nothing is sent on the way out. The round buttons end a held press when they
+    // are hidden, which happens while the base class destroys them; by then this
+    // object's fields are gone, so their commands are dropped first.
+    for (RoundButton* b : findChildren<RoundButton*>()) {
+        b->command_down = nullptr;
+        b->command_up = nullptr;
+    }
+    // The receiver is told to stop; its thread ends by itself.
     if (ser)
         ser->close();
 }

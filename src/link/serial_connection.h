@@ -56,7 +56,7 @@ public:
 
     // Ends every receiver thread still alive and waits for each at most
     // `timeout_ms`: used on the way out so no thread outlives the application
-    // object. Sends nothing.
+    // object. Sends nothing. GUI thread only, like live_receivers().
     static void shutdown_all(int timeout_ms = 1000);
 
     // Number of receiver threads not yet finished (for tests and benchmarks).

@@ -1,0 +1,43 @@
+#pragma once
+// The requests the GUI thread hands to a receiver thread through Qt's event queue:
+// open the port, write bytes, shut down. They live in this header of their own so
+// that tools (a profiler, the thread sanitizer's suppressions) can name the hand-off
+// by file.
+
+#include "link/receiver_worker.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace zachs {
+
+// The values travel as standard strings (deep copies), not as Qt's implicitly
+// shared ones, so no reference count is shared between the threads.
+struct OpenHandoff {
+    ReceiverWorker* worker;
+    std::string port_name; // UTF-8
+    std::shared_ptr<std::promise<std::pair<bool, std::string>>> outcome;
+    void operator()() const {
+        QString err;
+        const bool ok = worker->open_port(QString::fromStdString(port_name), &err);
+        outcome->set_value({ok, err.toStdString()});
+    }
+};
+
+struct WriteHandoff {
+    ReceiverWorker* worker;
+    std::string bytes;
+    void operator()() const { worker->write(bytes.data(), qint64(bytes.size())); }
+};
+
+struct ShutdownHandoff {
+    ReceiverWorker* worker;
+    void operator()() const { worker->shutdown(); }
+};
+
+} // namespace zachs

@@ -1,0 +1,115 @@
+#pragma once
+// The receiver's worker object: it lives on the receiver thread, owns the serial
+// port there, cuts and parses what arrives and puts the records on the queue.
+
+#include "link/protocol.h"
+#include "link/status_queue.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace zachs {
+
+double wall_clock_seconds();
+
+// Lives on the receiver thread and owns the port there.
+class ReceiverWorker : public QObject {
+public:
+    ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running)
+        : queue_(queue), running_(std::move(running)) {}
+
+    bool open_port(const QString& name, QString* error) {
+        port_ = new QSerialPort(this);
+        port_->setPortName(name);
+        port_->setBaudRate(QSerialPort::Baud115200);
+        port_->setDataBits(QSerialPort::Data8);
+        port_->setParity(QSerialPort::NoParity);
+        port_->setStopBits(QSerialPort::OneStop);
+        port_->setFlowControl(QSerialPort::NoFlowControl);
+        if (!port_->open(QIODevice::ReadWrite)) {
+            *error = port_->errorString();
+            delete port_;
+            port_ = nullptr;
+            return false;
+        }
+        port_->clearError();
+        QObject::connect(port_, &QSerialPort::readyRead, this, [this] { read_available(); });
+        QObject::connect(port_, &QSerialPort::errorOccurred, this,
+                         [this](QSerialPort::SerialPortError e) { on_error(e); });
+        return true;
+    }
+
+    void write(const char* data, qint64 size) {
+        if (port_ && port_->isOpen())
+            port_->write(data, size); // failures are ignored
+    }
+
+    void shutdown() {
+        if (port_) {
+            port_->disconnect(this);
+            port_->close();
+            delete port_;
+            port_ = nullptr;
+        }
+        thread()->quit();
+    }
+
+private:
+    void read_available() {
+        if (!port_)
+            return;
+        const QByteArray data = port_->readAll();
+        if (!running_->load(std::memory_order_acquire))
+            return;
+        for (std::string& line : assembler_.feed(std::string_view(data.constData(),
+                                                                  std::size_t(data.size())))) {
+            switch (classify_line(line)) {
+            case LineKind::Status:
+                if (auto rec = parse_status_line(line)) {
+                    rec->timestamp = wall_clock_seconds();
+                    if (!queue_.push_if(*running_, std::move(*rec)))
+                        return;
+                }
+                break;
+            case LineKind::Error: {
+                ErrorRecord rec;
+                rec.line = std::move(line);
+                rec.timestamp = wall_clock_seconds();
+                if (!queue_.push_if(*running_, std::move(rec)))
+                    return;
+                break;
+            }
+            case LineKind::Other:
+                break;
+            }
+        }
+    }
+
+    void on_error(QSerialPort::SerialPortError e) {
+        switch (e) {
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::UnknownError:
+            // The peer hung up or the adapter is gone: the receiver ends silently.
+            // The port stays, so commands are still written (and fail quietly).
+            running_->store(false, std::memory_order_release);
+            if (port_)
+                QObject::disconnect(port_, &QSerialPort::readyRead, this, nullptr);
+            break;
+        default:
+            break;
+        }
+    }
+
+    StatusQueue& queue_;
+    std::shared_ptr<std::atomic<bool>> running_;
+    QSerialPort* port_ = nullptr;
+    LineAssembler assembler_;
+};
+
+
+} // namespace zachs
