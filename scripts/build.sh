@@ -8,4 +8,5 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DZACHS_WERROR="$werror" "$@"
-cmake --build "$build" -j"$(nproc)"
+# BUILD_TARGETS limits the build to some targets.
+cmake --build "$build" -j"$(nproc)" ${BUILD_TARGETS:+--target $BUILD_TARGETS}

@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite.
+# Installs what is needed, builds, and runs the whole test suite: first the normal
+# build, then the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
+# then the link and end-to-end tests under ThreadSanitizer. Any finding fails.
+# ZACHS_SANITIZERS=0 skips the two sanitizer builds (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
-cd "$root/build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+(cd "$root/build" && ctest --output-on-failure -j2)
+
+[ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined
+(cd "$root/build-asan" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j2)
+
+echo "== ThreadSanitizer: link and end-to-end tests"
+BUILD_TYPE=Debug BUILD_TARGETS="test_link test_e2e zachs-sim" \
+  "$root/scripts/build.sh" "$root/build-tsan" -DZACHS_SANITIZE=thread
+# Qt's glib event dispatcher is replaced by its own, whose frames the suppressions
+# can tell apart from ours; QProcess forks the simulator from a threaded process.
+(cd "$root/build-tsan" &&
+  QT_NO_GLIB=1 \
+  TSAN_OPTIONS="die_after_fork=0 suppressions=$root/tests/tsan.supp" \
+  ctest --output-on-failure -j2 -L "link|e2e")
