@@ -151,6 +151,11 @@ private slots:
         QTest::newRow("0.001e312") << "0.001e312" << std::numeric_limits<double>::infinity();
         QTest::newRow("1000e-330 underflows") << "1000e-330" << 0.0;
         QTest::newRow("0.01e310") << "0.01e310" << 1e308;
+        // Beyond the range by the number of digits alone, without an exponent.
+        QTest::newRow("1 and 309 zeros overflows")
+            << "1" + QString(309, u'0') << std::numeric_limits<double>::infinity();
+        QTest::newRow("0. 330 zeros 1 underflows") << "0." + QString(330, u'0') + "1" << 0.0;
+        QTest::newRow("0, 400 zeros 75 underflows") << "0," + QString(400, u'0') + "75" << 0.0;
     }
     void parse_valid() {
         QFETCH(QString, text);
@@ -158,6 +163,17 @@ private slots:
         const auto got = parse_number_text(text.toStdString());
         QVERIFY(got.has_value());
         QCOMPARE(*got, value);
+    }
+
+    // An underflow keeps the sign, also for a literal without an exponent.
+    void underflow_sign() {
+        const auto neg = parse_number_text("-0." + std::string(330, '0') + "1");
+        QVERIFY(neg.has_value());
+        QCOMPARE(*neg, 0.0);
+        QVERIFY(std::signbit(*neg));
+        const auto neg_exp = parse_number_text("-1e-400");
+        QVERIFY(neg_exp.has_value());
+        QVERIFY(*neg_exp == 0.0 && std::signbit(*neg_exp));
     }
 
     void parse_invalid_data() {

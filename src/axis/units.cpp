@@ -108,11 +108,11 @@ std::optional<double> parse_number_text(std::string_view text) {
         // exponent's direction whether it overflowed or underflowed.
         // Anything with a huge magnitude overflows to infinity, a tiny one to 0.
         const std::string_view lit(first, static_cast<std::size_t>(last - first));
+        // Compare the decimal exponent of the literal's first significant digit;
+        // without an exponent part that is its place alone ("0.000...01" underflows).
         const auto epos = lit.find_first_of("eE");
-        bool overflow = true;
+        long long exp = 0;
         if (epos != std::string_view::npos) {
-            // Compare the decimal exponent of the literal's first significant digit.
-            long long exp = 0;
             std::string_view e = lit.substr(epos + 1);
             bool eneg = false;
             if (!e.empty() && (e.front() == '+' || e.front() == '-')) {
@@ -126,24 +126,24 @@ std::optional<double> parse_number_text(std::string_view text) {
             }
             if (eneg)
                 exp = -exp;
-            // Position of the first non-zero digit relative to the point.
-            const std::string_view m = lit.substr(0, epos);
-            const auto dot = m.find('.');
-            const std::size_t int_len = dot == std::string_view::npos ? m.size() : dot;
-            long long lead = 0;
-            bool found = false;
-            for (std::size_t k = 0; k < m.size(); ++k) {
-                if (m[k] == '.')
-                    continue;
-                if (m[k] != '0') {
-                    lead = k < int_len ? static_cast<long long>(int_len - k)
-                                       : -static_cast<long long>(k - int_len - 1);
-                    found = true;
-                    break;
-                }
-            }
-            overflow = found && exp + lead > 0;
         }
+        // Position of the first non-zero digit relative to the point.
+        const std::string_view m = lit.substr(0, epos);
+        const auto dot = m.find('.');
+        const std::size_t int_len = dot == std::string_view::npos ? m.size() : dot;
+        long long lead = 0;
+        bool found = false;
+        for (std::size_t k = 0; k < m.size(); ++k) {
+            if (m[k] == '.')
+                continue;
+            if (m[k] != '0') {
+                lead = k < int_len ? static_cast<long long>(int_len - k)
+                                   : -static_cast<long long>(k - int_len - 1);
+                found = true;
+                break;
+            }
+        }
+        const bool overflow = found && exp + lead > 0;
         value = overflow ? HUGE_VAL : 0.0;
     } else if (res.ec != std::errc{} || res.ptr != last) {
         return std::nullopt;
