@@ -156,6 +156,21 @@ private slots:
         QTRY_COMPARE(SerialConnection::live_receivers(), 0);
     }
 
+    // The port is opened for exclusive use: opening it again right after closing
+    // must not find it still held by the old receiver.
+    void reopen_at_once_after_close() {
+        PtyPeer peer;
+        StatusQueue q;
+        for (int i = 0; i < 30; ++i) {
+            QString error;
+            auto conn = SerialConnection::open(peer.slave_path(), q, &error);
+            QVERIFY2(conn, qPrintable(QStringLiteral("round %1: %2").arg(i).arg(error)));
+            conn->write("S");
+            conn->close();
+        }
+        QVERIFY(peer.wait_for("SSSSSSSSSS"));
+    }
+
     // Quick connect/disconnect cycles against a simulator flooding status lines: no
     // receiver adds to the queue once its connection is closed, no thread or file
     // descriptor is left behind.

@@ -44,12 +44,20 @@ public:
     }
 
     void write(const char* data, qint64 size) {
-        if (port_ && port_->isOpen())
-            port_->write(data, size); // failures are ignored
+        if (port_ && port_->isOpen()) {
+            // Failures are ignored. Flushing hands the bytes to the driver now
+            // instead of at the next turn of this thread's event loop.
+            port_->write(data, size);
+            port_->flush();
+        }
     }
 
     void shutdown() {
         if (port_) {
+            // Commands sent before the close still leave: closing would drop what
+            // the port has not written yet.
+            if (port_->bytesToWrite() > 0)
+                port_->waitForBytesWritten(200);
             port_->disconnect(this);
             port_->close();
             delete port_;

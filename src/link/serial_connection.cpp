@@ -27,9 +27,15 @@ QList<QPointer<QThread>>& receiver_threads() {
     static QList<QPointer<QThread>> threads;
     return threads;
 }
+// Receivers of closed connections that may still be releasing their port.
+QList<QPointer<QThread>>& closing_threads() {
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
 void prune_receiver_threads() {
-    receiver_threads().removeIf(
-        [](const QPointer<QThread>& t) { return t.isNull() || t->isFinished(); });
+    auto gone = [](const QPointer<QThread>& t) { return t.isNull() || t->isFinished(); };
+    receiver_threads().removeIf(gone);
+    closing_threads().removeIf(gone);
 }
 } // namespace
 
@@ -45,6 +51,14 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A port is opened for exclusive use: a receiver whose connection was just
+    // closed must have released its port before a new one is opened, or a quick
+    // "Trennen" then "Verbinden" fails with the port still busy. Shutting down takes
+    // the old receiver a moment only.
+    prune_receiver_threads();
+    for (QThread* old : closing_threads())
+        if (old)
+            old->wait(2000);
     prune_receiver_threads();
     receiver_threads().append(thread);
     thread->start();
@@ -89,12 +103,14 @@ void SerialConnection::close() {
     // shutdown request, so the pointer is still valid here.
     ReceiverWorker* w = worker_;
     QMetaObject::invokeMethod(w, ShutdownHandoff{w}, Qt::QueuedConnection);
+    closing_threads().append(thread_);
 }
 
 void SerialConnection::shutdown_all(int timeout_ms) {
     prune_receiver_threads();
     const QList<QPointer<QThread>> threads = receiver_threads();
     receiver_threads().clear();
+    closing_threads().clear();
     for (QThread* t : threads) {
         if (!t)
             continue;
