@@ -29,3 +29,50 @@ QString RecordingDialogs::save_file(QWidget*, const QString& title, const QStrin
 }
 
 } // namespace zachs::test
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+namespace zachs::test {
+
+ModalDriver::ModalDriver() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start(20);
+}
+
+void ModalDriver::look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        MessageKind kind = MessageKind::Information;
+        if (box->icon() == QMessageBox::Critical)
+            kind = MessageKind::Error;
+        else if (box->icon() == QMessageBox::Warning)
+            kind = MessageKind::Warning;
+        messages.append({kind, box->windowTitle(), box->text()});
+        box->accept();
+        return;
+    }
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        file_dialog_titles << dialog->windowTitle();
+        file_dialog_filters = dialog->nameFilters();
+        const QString answer = file_answers.isEmpty() ? QString() : file_answers.takeFirst();
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Type the name where the operator types it, and press Return.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(answer);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            dialog->selectFile(answer);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    }
+}
+
+} // namespace zachs::test

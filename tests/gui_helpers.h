@@ -56,3 +56,29 @@ public:
 };
 
 } // namespace zachs::test
+
+#include <QTimer>
+
+class QWidget;
+
+namespace zachs::test {
+
+// Answers the real modal dialogs of the panel the way an operator would: it looks
+// every few milliseconds for an open modal dialog, records message boxes (kind by
+// icon, title, text) and presses OK, and fills file dialogs with the next prepared
+// name (typed into the dialog's own name field) and accepts them. An empty name
+// cancels the dialog.
+class ModalDriver {
+public:
+    ModalDriver();
+    QList<ShownMessage> messages;
+    QStringList file_answers;
+    QStringList file_dialog_titles;
+    QStringList file_dialog_filters; // of the last file dialog
+
+private:
+    void look();
+    QTimer timer_;
+};
+
+} // namespace zachs::test

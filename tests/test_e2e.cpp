@@ -6,6 +6,9 @@
 #include "sim_process.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -189,6 +192,95 @@ private slots:
         // Status lines still arrive and are shown.
         gui->var_state->set(QStringLiteral("-"));
         QTRY_VERIFY_WITH_TIMEOUT(gui->var_state->get().startsWith(QStringLiteral("STATE_")), 2000);
+    }
+
+    // An operator's session with real dialogs and real files: three positions
+    // stored and driven to, notes written, saved after homing through the save
+    // dialog, the program closed and started again, the file loaded back.
+    void store_drive_save_quit_load() {
+        gui.reset(); // this test uses the real dialogs
+        QTemporaryDir folder;
+        test::ModalDriver operator_hand;
+        auto panel = std::make_unique<ZAchsGUI>();
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        gui.reset(panel.release());
+        start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("20"),
+                           QStringLiteral("--period-ms"), QStringLiteral("20")});
+        QTRY_VERIFY_WITH_TIMEOUT(gui->homed, 10000);
+
+        // Jog to three places and store them.
+        const QString stored_before = gui->var_position_cm->get();
+        QPushButton* store[3] = {gui->findChild<QPushButton*>("btn_set_pos1"),
+                                 gui->findChild<QPushButton*>("btn_set_pos2"),
+                                 gui->findChild<QPushButton*>("btn_set_pos3")};
+        QStringList stored;
+        for (int i = 0; i < 3; ++i) {
+            QTest::mousePress(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
+                              gui->btn_up->rect().center());
+            QTest::qWait(150 + 100 * i);
+            QTest::mouseRelease(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
+                                gui->btn_up->rect().center());
+            QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 3000);
+            QTest::qWait(100);
+            store[i]->click();
+            stored << (i == 0 ? gui->pos1_entry : i == 1 ? gui->pos2_entry : gui->pos3_entry)
+                          ->text();
+        }
+        QVERIFY(stored[0] != stored_before);
+        // Drive to each; the display ends within 0.01 cm of the stored value.
+        QPushButton* go[3] = {gui->btn_go_pos1, gui->btn_go_pos2, gui->btn_go_pos3};
+        for (int i : {0, 2, 1}) {
+            QVERIFY(go[i]->isEnabled());
+            go[i]->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!gui->pending_goto_steps && gui->goto_in_flight_steps,
+                                     10000);
+            QTRY_COMPARE_WITH_TIMEOUT(gui->var_position_cm->get(), stored[i], 10000);
+        }
+        gui->notes_text->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
+        gui->speed_entry->setText(QStringLiteral("0,5"));
+        // A go-to released by a status line sent before the controller took the
+        // homing command is refused with NOT_HOMED; the panel warns once and homes
+        // again. Nothing else may have come up.
+        for (const auto& m : operator_hand.messages)
+            QCOMPARE(m.title, QStringLiteral("Referenzfahrt erforderlich"));
+        QVERIFY(operator_hand.messages.size() <= 1);
+        operator_hand.messages.clear();
+
+        // Save: the save dialog takes a name without suffix; ".json" is added.
+        operator_hand.file_answers << folder.filePath(QStringLiteral("projekt"));
+        gui->findChild<QPushButton*>("btn_save")->click();
+        const QString file = folder.filePath(QStringLiteral("projekt.json"));
+        QCOMPARE(operator_hand.file_dialog_titles, QStringList{"Projekt speichern unter"});
+        QCOMPARE(operator_hand.file_dialog_filters,
+                 (QStringList{"JSON-Dateien (*.json)", "Alle Dateien (*.*)"}));
+        QTRY_VERIFY(QFile::exists(file));
+        QTRY_COMPARE(operator_hand.messages.size(), 1);
+        QCOMPARE(operator_hand.messages[0].title, QStringLiteral("Gespeichert"));
+        QCOMPARE(operator_hand.messages[0].text, QStringLiteral("Projekt gespeichert:\n") + file);
+
+        // Quit and start again.
+        gui.reset();
+        auto again = std::make_unique<ZAchsGUI>();
+        again->show();
+        QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+        gui.reset(again.release());
+        QCOMPARE(gui->pos1_entry->text(), QString());
+        operator_hand.file_answers << file;
+        gui->findChild<QPushButton*>("btn_load")->click();
+        QTRY_COMPARE(operator_hand.messages.size(), 2);
+        QCOMPARE(operator_hand.messages[1].title, QStringLiteral("Geladen"));
+        const QLineEdit* fields[3] = {gui->pos1_entry, gui->pos2_entry, gui->pos3_entry};
+        for (int i = 0; i < 3; ++i) {
+            // A stored 1.27 comes back as the same number (in its shortest form).
+            QCOMPARE(fields[i]->text().toDouble(), stored[i].toDouble());
+            QVERIFY(gui->findChild<QPushButton*>(QStringLiteral("btn_go_pos%1").arg(i + 1))
+                        ->isEnabled());
+        }
+        QCOMPARE(gui->notes(), QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
+        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,5"));
+        QCOMPARE(gui->entry_filename->text(), file);
+        QVERIFY(gui->label_created->text() != QStringLiteral("-"));
     }
 
     // Quick connect/disconnect while the controller floods status lines.
