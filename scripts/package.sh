@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the panel and the simulator with CPack.
+# Usage: scripts/package.sh [build-dir]   (default: build/)
+# Configures and builds like scripts/build.sh, then writes
+# <build-dir>/packages/zachs-panel_<version>_<arch>.deb and prints its path as the
+# last line. Installs nothing. Needs cmake, ninja and dpkg-dev (dpkg-shlibdeps works
+# out the library packages the binaries need).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+
+if ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
+  echo "package.sh: dpkg-shlibdeps not found; install the Debian package dpkg-dev" >&2
+  exit 1
+fi
+
+"$root/scripts/build.sh" "$build" >&2
+
+# An old package of another version must not be taken for the new one.
+rm -f "$build"/packages/zachs-panel_*.deb
+(cd "$build" && cpack -G DEB) >&2
+
+shopt -s nullglob
+debs=("$build"/packages/zachs-panel_*.deb)
+if [ "${#debs[@]}" -ne 1 ]; then
+  echo "package.sh: expected one package in $build/packages, found ${#debs[@]}" >&2
+  exit 1
+fi
+echo "${debs[0]}"
