@@ -1,0 +1,493 @@
+// Long fault and load runs of the panel against the simulator or a
+// pseudo-terminal this program writes itself. Each run prints its figures as
+// "key value" lines and ends with "RESULT PASS" or "RESULT FAIL".
+//
+// Usage: zachs-bench-faults RUN [--cycles N] [--seconds S] [--box-ms N]
+//   cycles    connect/disconnect cycles during a status flood: threads and file
+//             descriptors before and after, the panel still works
+//   hangup    hang-up in the middle of a line (simulator, and a pseudo-terminal
+//             whose half line would parse): no record of it, time-out look,
+//             reconnect to a new simulator
+//   overlong  10 MiB without a line feed: resident memory, the next line is read
+//   garbage   random bytes at full speed: panel alive, memory, status afterwards
+//   silence   silence, time-out look, recovery to "USB OK"
+//   errbox    an error box held open during a flood: every record handed on,
+//             in order
+// Exit status: 0 pass, 1 fail, 2 the harness itself failed.
+
+#include "app/zachs_gui.h"
+#include "bench_util.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace zachs;
+using namespace zachs::bench;
+
+namespace {
+
+struct Options {
+    int cycles = 500;
+    double seconds = 30;
+    int box_ms = 10000;
+};
+
+bool g_ok = true;
+
+void check(bool cond, const char* what) {
+    std::printf("check %-58s %s\n", what, cond ? "ok" : "FAILED");
+    if (!cond)
+        g_ok = false;
+}
+
+[[noreturn]] void harness_error(const QString& what) {
+    std::printf("harness error: %s\n", qPrintable(what));
+    std::fflush(stdout);
+    std::exit(2);
+}
+
+// Connects the panel to `port` the way the operator does.
+void connect_to(ZAchsGUI& gui, const QString& port) {
+    if (gui.ser)
+        gui.btn_connect->click();
+    gui.port_var->set(port);
+    gui.btn_connect->click();
+    if (!gui.ser)
+        harness_error(QStringLiteral("cannot connect to ") + port);
+}
+
+// True once a fresh status line has been shown (the state text is reset first).
+bool shows_status_again(ZAchsGUI& gui, int timeout_ms) {
+    gui.var_state->set(QStringLiteral("-"));
+    return pump_until([&] { return gui.var_state->get().startsWith(QLatin1String("STATE_")); },
+                      timeout_ms);
+}
+
+bool usb_is(ZAchsGUI& gui, const char* state, int timeout_ms) {
+    return pump_until([&] { return gui.usb_state == QLatin1String(state); }, timeout_ms);
+}
+
+// ---- cycles ---------------------------------------------------------------------
+
+void run_cycles(ZAchsGUI& gui, const Options& o) {
+    SimChild sim;
+    if (!sim.start({QStringLiteral("--flood")}))
+        harness_error(sim.error());
+    // One connection first, so whatever Qt sets up once (the serial port's
+    // notifiers, thread-local data) is there before the first count.
+    connect_to(gui, sim.port());
+    if (!usb_is(gui, "ok", 3000))
+        harness_error(QStringLiteral("no status from the simulator"));
+    gui.btn_connect->click();
+    if (!pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000))
+        harness_error(QStringLiteral("first receiver did not end"));
+    pump(200);
+    const int threads_before = thread_count();
+    const int fds_before = fd_count();
+    const int live_before = SerialConnection::live_receivers();
+
+    const auto t0 = Clock::now();
+    int max_live = 0;
+    int failed_opens = 0;
+    for (int i = 0; i < o.cycles; ++i) {
+        gui.btn_connect->click(); // Verbinden
+        if (!gui.ser) {
+            ++failed_opens;
+            pump(10);
+            continue;
+        }
+        pump(i % 5);
+        gui.btn_connect->click(); // Trennen
+        max_live = std::max(max_live, SerialConnection::live_receivers());
+        pump(i % 3);
+    }
+    const double cycles_ms = ms_between(t0, Clock::now());
+    const auto t1 = Clock::now();
+    const bool wound_down = pump_until(
+        [&] {
+            return SerialConnection::live_receivers() == 0 && thread_count() == threads_before &&
+                   fd_count() == fds_before;
+        },
+        15000);
+    const double wind_down_ms = ms_between(t1, Clock::now());
+    const int threads_after = thread_count();
+    const int fds_after = fd_count();
+
+    std::printf("cycles %d\n", o.cycles);
+    std::printf("cycles_ms %.0f\n", cycles_ms);
+    std::printf("failed_opens %d\n", failed_opens);
+    std::printf("max_live_receivers %d\n", max_live);
+    std::printf("threads_before %d\nthreads_after %d\n", threads_before, threads_after);
+    std::printf("fds_before %d\nfds_after %d\n", fds_before, fds_after);
+    std::printf("wind_down_ms %.0f\n", wind_down_ms);
+    check(failed_opens == 0, "every connect succeeded");
+    check(wound_down && live_before == 0, "receivers wound down");
+    check(threads_after == threads_before, "threads before == after");
+    check(fds_after == fds_before, "file descriptors before == after");
+
+    connect_to(gui, sim.port());
+    check(usb_is(gui, "ok", 3000), "connects again: USB OK");
+    check(shows_status_again(gui, 2000), "connects again: status shown");
+    gui.btn_connect->click();
+    pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000);
+}
+
+// ---- hang-up mid line -------------------------------------------------------------
+
+void run_hangup(ZAchsGUI& gui, const Options&) {
+    // 1. The simulator's hang-up after half a status line.
+    {
+        SimChild sim;
+        if (!sim.start({}))
+            harness_error(sim.error());
+        connect_to(gui, sim.port());
+        if (!usb_is(gui, "ok", 3000))
+            harness_error(QStringLiteral("no status from the simulator"));
+        QStringList states;
+        auto c = QObject::connect(gui.var_state, &TextVar::changed, &gui,
+                                  [&](const QString& s) { states << s; });
+        const auto t_cmd = Clock::now();
+        sim.control(QStringLiteral("hangup-mid-line"));
+        if (!sim.wait_exit(3000))
+            harness_error(QStringLiteral("simulator did not hang up"));
+        const auto t_exit = Clock::now();
+        const bool timed_out = usb_is(gui, "timeout", 4000);
+        const auto t_timeout = Clock::now();
+        QObject::disconnect(c);
+        bool odd = false;
+        for (const QString& s : states)
+            odd = odd || !s.startsWith(QLatin1String("STATE_"));
+        std::printf("sim_hangup_to_timeout_ms %.0f\n", ms_between(t_exit, t_timeout));
+        std::printf("sim_command_to_timeout_ms %.0f\n", ms_between(t_cmd, t_timeout));
+        check(timed_out && ms_between(t_exit, t_timeout) <= 2500,
+              "simulator: USB time-out look within 2.5 s of the hang-up");
+        check(!gui.serial_running->load(), "simulator: receiver ended");
+        check(!odd, "simulator: no state text from a half line");
+        check(gui.status_queue.size() == 0, "simulator: nothing left queued");
+    }
+    // 2. A pseudo-terminal: full lines 1..50, then a half line that would parse as
+    // a status line if the hang-up were taken for its end.
+    {
+        PtyMaster pty;
+        if (!pty.ok())
+            harness_error(QStringLiteral("no pseudo-terminal"));
+        connect_to(gui, pty.slave_path());
+        std::vector<long long> shown;
+        auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
+                                  [&](const QString& v) { shown.push_back(v.toLongLong()); });
+        pump(300);
+        pty.drain();
+        for (int n = 1; n <= 50; ++n) {
+            pty.write_all(status_line(n));
+            pump(2);
+        }
+        pty.write_all(std::string("STATUS;STATE_NORMAL;0;0;0;0;777777"));
+        pump(300);
+        pty.hang_up();
+        const auto t_hang = Clock::now();
+        const bool timed_out = usb_is(gui, "timeout", 4000);
+        const double to_ms = ms_between(t_hang, Clock::now());
+        QObject::disconnect(c);
+        bool in_order = !shown.empty();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            in_order = in_order && shown[i] == static_cast<long long>(i + 1);
+        const bool half_seen =
+            std::find(shown.begin(), shown.end(), 777777LL) != shown.end();
+        std::printf("pty_lines_shown %zu\n", shown.size());
+        std::printf("pty_hangup_to_timeout_ms %.0f\n", to_ms);
+        check(shown.size() == 50 && in_order, "pty: the 50 full lines shown, in order");
+        check(!half_seen, "pty: no record of the half line");
+        check(timed_out && to_ms <= 2500, "pty: USB time-out look within 2.5 s of the hang-up");
+    }
+    // 3. A new simulator: disconnect, reconnect.
+    SimChild sim2;
+    if (!sim2.start({}))
+        harness_error(sim2.error());
+    gui.btn_connect->click(); // Trennen
+    check(gui.usb_state == QLatin1String("disconnected"), "disconnect after the hang-up");
+    connect_to(gui, sim2.port());
+    check(usb_is(gui, "ok", 3000), "new simulator: USB OK");
+    check(shows_status_again(gui, 2000), "new simulator: status shown");
+    gui.btn_connect->click();
+}
+
+// ---- overlong line -----------------------------------------------------------------
+
+void run_overlong(ZAchsGUI& gui, const Options&) {
+    constexpr long long BYTES = 10LL * 1024 * 1024;
+    SimChild sim;
+    if (!sim.start({}))
+        harness_error(sim.error());
+    connect_to(gui, sim.port());
+    if (!usb_is(gui, "ok", 3000))
+        harness_error(QStringLiteral("no status from the simulator"));
+    pump(1000);
+    const long rss0 = rss_kib();
+    long peak = rss0;
+    bool got = false;
+    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
+                              [&](const QString& v) { got = got || v == QLatin1String("4242"); });
+    const auto t0 = Clock::now();
+    sim.control(QStringLiteral("overlong %1").arg(BYTES));
+    // Queued behind the overlong line: the first line after it.
+    sim.control(QStringLiteral("raw STATUS;STATE_SERVICE;0;0;0;0;4242"));
+    QElapsedTimer t;
+    t.start();
+    while (!got && t.elapsed() < 60000) {
+        pump(10);
+        peak = std::max(peak, rss_kib());
+    }
+    const double transfer_ms = ms_between(t0, Clock::now());
+    QObject::disconnect(c);
+    pump(500);
+    const long rss1 = rss_kib();
+    peak = std::max(peak, rss1);
+    std::printf("overlong_bytes %lld\n", BYTES);
+    std::printf("transfer_ms %.0f\n", transfer_ms);
+    std::printf("rss_before_kib %ld\nrss_peak_kib %ld\nrss_after_kib %ld\n", rss0, peak, rss1);
+    std::printf("rss_growth_kib %ld\n", peak - rss0);
+    check(got, "the status line after the overlong one is shown");
+    check(peak - rss0 < 5 * 1024, "resident memory grew by < 5 MB");
+    check(gui.serial_running->load(), "receiver still running");
+    check(shows_status_again(gui, 2000), "status lines still shown");
+    gui.btn_connect->click();
+}
+
+// ---- garbage -----------------------------------------------------------------------
+
+void run_garbage(ZAchsGUI& gui, const Options& o) {
+    SimChild sim;
+    if (!sim.start({}))
+        harness_error(sim.error());
+    connect_to(gui, sim.port());
+    if (!usb_is(gui, "ok", 3000))
+        harness_error(QStringLiteral("no status from the simulator"));
+    pump(1000);
+    // The GUI thread's responsiveness: the worst lateness of a 20 ms timer.
+    double worst_late_ms = 0;
+    auto last = Clock::now();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &gui, [&] {
+        const auto now = Clock::now();
+        worst_late_ms = std::max(worst_late_ms, ms_between(last, now) - 20.0);
+        last = now;
+    });
+    const long rss0 = rss_kib();
+    long peak = rss0;
+    const double cpu0 = cpu_seconds_self();
+    const auto t0 = Clock::now();
+    sim.control(QStringLiteral("garbage on"));
+    last = Clock::now();
+    tick.start(20);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < qint64(o.seconds * 1000)) {
+        pump(500);
+        peak = std::max(peak, rss_kib());
+    }
+    tick.stop();
+    sim.control(QStringLiteral("garbage off"));
+    const double cpu = cpu_seconds_self() - cpu0;
+    const double wall = ms_between(t0, Clock::now()) / 1000.0;
+    const long rss_end = rss_kib();
+    std::printf("seconds %.1f\n", wall);
+    std::printf("cpu_percent %.1f\n", 100.0 * cpu / wall);
+    std::printf("worst_timer_lateness_ms %.1f\n", worst_late_ms);
+    std::printf("rss_before_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n", rss0, peak, rss_end);
+    check(sim.running(), "simulator still running");
+    check(gui.serial_running->load(), "receiver still running");
+    // The garbage may have left half a line: the first line feed ends it.
+    sim.control(QStringLiteral("raw"));
+    bool got = false;
+    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
+                              [&](const QString& v) { got = got || v == QLatin1String("4343"); });
+    sim.control(QStringLiteral("raw STATUS;STATE_SERVICE;0;0;0;0;4343"));
+    check(pump_until([&] { return got; }, 3000), "a status line sent afterwards is shown");
+    QObject::disconnect(c);
+    check(shows_status_again(gui, 2000), "regular status lines shown again");
+    check(peak - rss0 < 5 * 1024, "resident memory flat-ish (peak growth < 5 MB)");
+    gui.btn_connect->click();
+}
+
+// ---- silence -----------------------------------------------------------------------
+
+void run_silence(ZAchsGUI& gui, const Options&) {
+    SimChild sim;
+    if (!sim.start({}))
+        harness_error(sim.error());
+    connect_to(gui, sim.port());
+    if (!usb_is(gui, "ok", 3000))
+        harness_error(QStringLiteral("no status from the simulator"));
+    const auto t0 = Clock::now();
+    sim.control(QStringLiteral("silence on"));
+    const bool timed_out = usb_is(gui, "timeout", 4000);
+    const double to_ms = ms_between(t0, Clock::now());
+    // From the time stamp of the last status line received.
+    const double quiet_ms = (wall_clock_seconds() - gui.last_status_time) * 1000.0;
+    const QString timeout_text = gui.usb_button->text;
+    // The time-out look blinks.
+    const QString c0 = gui.usb_button->current_color;
+    const bool blinks = pump_until([&] { return gui.usb_button->current_color != c0; }, 1200);
+    const auto t1 = Clock::now();
+    sim.control(QStringLiteral("silence off"));
+    const bool back = usb_is(gui, "ok", 2000);
+    const double back_ms = ms_between(t1, Clock::now());
+    std::printf("silence_command_to_timeout_ms %.0f\n", to_ms);
+    std::printf("last_status_to_timeout_ms %.0f\n", quiet_ms);
+    std::printf("resume_to_ok_ms %.0f\n", back_ms);
+    check(timed_out && quiet_ms > 2000 && quiet_ms <= 2600,
+          "time-out look 2.0..2.6 s after the last status line");
+    check(timeout_text == QStringLiteral("USB\nTimeout"), "time-out caption");
+    check(blinks, "time-out look blinks");
+    check(back && back_ms <= 500, "back to USB OK within 0.5 s of the next line");
+    check(gui.usb_button->text == QStringLiteral("USB OK"), "caption USB OK");
+    gui.btn_connect->click();
+}
+
+// ---- error box during a flood --------------------------------------------------------
+
+void run_errbox(ZAchsGUI& gui, CountingDialogs& dialogs, const Options& o) {
+    PtyMaster pty;
+    if (!pty.ok())
+        harness_error(QStringLiteral("no pseudo-terminal"));
+    connect_to(gui, pty.slave_path());
+    pump(300);
+    pty.drain();
+    dialogs.modal_ms = o.box_ms;
+
+    std::vector<long long> shown;
+    shown.reserve(1 << 16);
+    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
+                              [&](const QString& v) { shown.push_back(v.toLongLong()); });
+    long long shown_at_box = -1;
+    std::size_t queue_at_close = 0;
+    std::size_t queue_high = 0;
+    double drain_ms = -1;
+    // Watches the box from inside its own event loop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &gui, [&] {
+        if (!dialogs.opened_at.empty() && shown_at_box < 0)
+            shown_at_box = shown.empty() ? 0 : shown.back();
+        if (!dialogs.opened_at.empty() && dialogs.closed_at.empty())
+            queue_at_close = gui.status_queue.size();
+        // The backlog is handed on in one go right after the box closes, so the
+        // first tick after that tells how long the GUI thread was busy with it.
+        if (!dialogs.closed_at.empty() && drain_ms < 0)
+            drain_ms = ms_between(dialogs.closed_at[0], Clock::now());
+    });
+    watch.start(5);
+    gui.status_queue.reset_high_water();
+
+    // One status line per millisecond with positions 1, 2, ...; the error line
+    // after the first second; the flood goes on past the box.
+    const int total_ms = 1000 + o.box_ms + 3000;
+    std::atomic<long long> written{0};
+    std::atomic<long long> err_after{-1};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const auto start = Clock::now();
+        for (long long n = 1; n <= total_ms; ++n) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(n));
+            std::string out = status_line(n, true);
+            if (n == 1000) {
+                out += "ERR;LIMIT\n";
+                err_after = n;
+            }
+            if (!pty.write_all(out))
+                break;
+            written = n;
+        }
+        done = true;
+    });
+    while (!done)
+        pump(20);
+    writer.join();
+    const long long total = written;
+    const bool all = pump_until([&] { return !shown.empty() && shown.back() == total; }, 5000);
+    watch.stop();
+    queue_high = gui.status_queue.high_water();
+    QObject::disconnect(c);
+
+    bool strictly = true;
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        strictly = strictly && shown[i] > shown[i - 1];
+    bool complete = shown.size() == std::size_t(total);
+    for (std::size_t i = 0; complete && i < shown.size(); ++i)
+        complete = shown[i] == static_cast<long long>(i + 1);
+    const double box_open_ms =
+        dialogs.closed_at.empty() ? -1 : ms_between(dialogs.opened_at[0], dialogs.closed_at[0]);
+
+    std::printf("lines_written %lld\n", total);
+    std::printf("lines_shown %zu\n", shown.size());
+    std::printf("error_line_after %lld\n", (long long)err_after);
+    std::printf("shown_when_box_opened %lld\n", shown_at_box);
+    std::printf("box_open_ms %.0f\n", box_open_ms);
+    std::printf("queue_when_box_closed %zu\n", queue_at_close);
+    std::printf("queue_high_water %zu\n", queue_high);
+    std::printf("backlog_drain_ms %.0f\n", drain_ms);
+    check(dialogs.titles.size() == 1 && dialogs.texts.value(0) == QStringLiteral("ERR;LIMIT"),
+          "one error box ERR;LIMIT");
+    check(box_open_ms >= o.box_ms - 50, "the box stayed open for its time");
+    check(shown_at_box == err_after, "lines before the error shown before the box");
+    check(all, "the last line written is shown");
+    check(strictly, "positions shown strictly increasing");
+    check(complete, "every line written shown exactly once (nothing lost)");
+    check(gui.serial_running->load(), "receiver still running");
+    gui.btn_connect->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zachs-bench-faults cycles|hangup|overlong|garbage|silence|errbox"
+                             " [--cycles N] [--seconds S] [--box-ms N]\n");
+        return 2;
+    }
+    const std::string run = argv[1];
+    Options o;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--cycles"))
+            o.cycles = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seconds"))
+            o.seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--box-ms"))
+            o.box_ms = std::atoi(argv[i + 1]);
+    }
+    QApplication app(argc, argv);
+    CountingDialogs dialogs;
+    auto gui = std::make_unique<ZAchsGUI>(&dialogs);
+    gui->show();
+    pump(200);
+    const auto t0 = Clock::now();
+    if (run == "cycles")
+        run_cycles(*gui, o);
+    else if (run == "hangup")
+        run_hangup(*gui, o);
+    else if (run == "overlong")
+        run_overlong(*gui, o);
+    else if (run == "garbage")
+        run_garbage(*gui, o);
+    else if (run == "silence")
+        run_silence(*gui, o);
+    else if (run == "errbox")
+        run_errbox(*gui, dialogs, o);
+    else
+        harness_error(QStringLiteral("unknown run ") + QString::fromStdString(run));
+    if (run != "errbox" && run != "garbage")
+        check(dialogs.titles.isEmpty(), "no message box");
+    std::printf("error_boxes %lld\n", (long long)dialogs.titles.size());
+    std::printf("run_ms %.0f\n", ms_between(t0, Clock::now()));
+    gui.reset();
+    pump(50);
+    SerialConnection::shutdown_all(1000);
+    std::printf("RESULT %s\n", g_ok ? "PASS" : "FAIL");
+    return g_ok ? 0 : 1;
+}
