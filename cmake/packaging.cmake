@@ -163,8 +163,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # draws with (its style sheets ask for Arial, which Debian maps to Liberation Sans;
 # the buttons that clear a stored position show the wastebasket emoji).
 set(ZACHS_DEB_EXTRA_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-noto-color-emoji")
-# Wayland sessions use Qt's Wayland plugin when it is there (X11 otherwise).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# No qt6-wayland: the panel places its about dialog over its main window itself,
+# which X11 (XWayland on a Wayland desktop) allows and Wayland does not; X11 is
+# also what the package test runs the panel on.
 find_program(ZACHS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZACHS_DPKG_SHLIBDEPS)
   # The library packages (libqt6widgets6, libqt6serialport6, libc6, ...) with the
