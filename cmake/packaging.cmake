@@ -1,5 +1,5 @@
 # Installation rules and the Debian package (CPack) of the panel and the simulator.
-# Included at the end of the top-level CMakeLists.txt, after every target exists.
+# Included from the top-level CMakeLists.txt once the panel and simulator targets exist.
 #
 #   cmake --install build --prefix /usr/local     # install by hand
 #   (cd build && cpack -G DEB)                    # build/packages/zachs-panel_<v>_<arch>.deb
