@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
   qt6-base-dev qt6-serialport-dev libgl-dev
   nlohmann-json3-dev
   locales
