@@ -108,6 +108,29 @@ QList<int> targets(const QList<int>& natural, const QList<int>& weights, int tot
 }
 } // namespace
 
+// Everything the natural line sizes are made of: margins, spacing, and each item's
+// cell, hints and limits. Empty when an item's height depends on its width; then
+// the natural sizes are always taken anew.
+QList<int> WeightedGrid::natural_key() const {
+    const QMargins m = contentsMargins();
+    QList<int> key{m.left(),         m.top(),         m.right(),  m.bottom(),
+                   horizontalSpacing(), verticalSpacing(), rowCount(), columnCount()};
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = itemAt(i);
+        if (item->hasHeightForWidth())
+            return {};
+        int r = 0, c = 0, rs = 0, cs = 0;
+        getItemPosition(i, &r, &c, &rs, &cs);
+        const QSize hint = item->sizeHint();
+        const QSize min = item->minimumSize();
+        const QSize max = item->maximumSize();
+        key << r << c << rs << cs << int(item->isEmpty()) << int(item->expandingDirections())
+            << int(item->alignment()) << hint.width() << hint.height() << min.width()
+            << min.height() << max.width() << max.height();
+    }
+    return key;
+}
+
 void WeightedGrid::setGeometry(const QRect& rect) {
     if (in_layout_) {
         QGridLayout::setGeometry(rect);
@@ -117,17 +140,28 @@ void WeightedGrid::setGeometry(const QRect& rect) {
     const int columns = columnCount();
     const int rows = rowCount();
     // Natural line sizes: lay out once at the natural size and read the cells.
-    const QSize hint = sizeHint();
-    QGridLayout::setGeometry(QRect(rect.topLeft(), hint));
-    QList<int> col_natural, col_weights, row_natural, row_weights;
-    for (int c = 0; c < columns; ++c) {
-        col_natural << cellRect(0, c).width();
+    // That moves every child there and back, which repaints them all, so it is
+    // done only when something the natural sizes depend on has changed (a new
+    // text of the same size, as with every status line, changes nothing).
+    const QList<int> key = natural_key();
+    if (key.isEmpty() || key != natural_key_) {
+        const QSize hint = sizeHint();
+        QGridLayout::setGeometry(QRect(rect.topLeft(), hint));
+        col_natural_.clear();
+        row_natural_.clear();
+        for (int c = 0; c < columns; ++c)
+            col_natural_ << cellRect(0, c).width();
+        for (int r = 0; r < rows; ++r)
+            row_natural_ << cellRect(r, 0).height();
+        natural_key_ = key;
+    }
+    const QList<int>& col_natural = col_natural_;
+    const QList<int>& row_natural = row_natural_;
+    QList<int> col_weights, row_weights;
+    for (int c = 0; c < columns; ++c)
         col_weights << column_weight(c);
-    }
-    for (int r = 0; r < rows; ++r) {
-        row_natural << cellRect(r, 0).height();
+    for (int r = 0; r < rows; ++r)
         row_weights << row_weight(r);
-    }
     const QMargins m = contentsMargins();
     const QList<int> col_t = targets(col_natural, col_weights, rect.width() - m.left() - m.right());
     const QList<int> row_t = targets(row_natural, row_weights, rect.height() - m.top() - m.bottom());

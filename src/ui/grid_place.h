@@ -3,6 +3,7 @@
 // it sticks to ("w", "we", "nwse", ...; empty centres it) and the outer spacing
 // before and after it in both directions, in pixels.
 
+#include <QList>
 #include <QString>
 #include <utility>
 
@@ -48,9 +49,14 @@ public:
 
 private:
     void update_anchor();
+    QList<int> natural_key() const;
     QMap<int, int> column_weights_;
     QMap<int, int> row_weights_;
     bool in_layout_ = false;
+    // The natural line sizes of the last natural layout, and what they were made of.
+    QList<int> natural_key_;
+    QList<int> col_natural_;
+    QList<int> row_natural_;
 };
 
 } // namespace zachs
