@@ -87,13 +87,58 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-// `sub` can be obtained from `full` by deleting bytes.
-bool is_subsequence(std::string_view sub, std::string_view full) {
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < full.size() && j < sub.size(); ++i)
-        if (full[i] == sub[j])
-            ++j;
-    return j == sub.size();
+// Sequence length announced by a lead byte by its bit pattern; 0 for a byte that
+// cannot start one.
+std::size_t announced_length(unsigned char b) {
+    if (b < 0x80)
+        return 1;
+    if ((b & 0xE0) == 0xC0)
+        return 2;
+    if ((b & 0xF0) == 0xE0)
+        return 3;
+    if ((b & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+// Whether some well-formed sequence of length `len` begins with `prefix`. Only the
+// second byte has a range that depends on the first, so it is tried in full and
+// the rest completed with a plain continuation byte.
+bool is_well_formed_prefix(std::string_view prefix, std::size_t len) {
+    std::string seq(prefix);
+    if (seq.size() >= 2) {
+        seq.resize(len, '\x80');
+        return valid_utf8(seq);
+    }
+    for (int second = 0x80; second <= 0xBF; ++second) {
+        seq.assign(prefix);
+        seq += static_cast<char>(second);
+        seq.resize(len, '\x80');
+        if (valid_utf8(seq))
+            return true;
+    }
+    return false;
+}
+
+// The chunk with invalid bytes dropped: a well-formed sequence is kept; where none
+// starts, the longest beginning of one (at least one byte) is dropped.
+std::string model_drop_invalid(std::string_view chunk) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < chunk.size()) {
+        const std::size_t len = announced_length(static_cast<unsigned char>(chunk[i]));
+        if (len != 0 && i + len <= chunk.size() && valid_utf8(chunk.substr(i, len))) {
+            out.append(chunk.substr(i, len));
+            i += len;
+            continue;
+        }
+        std::size_t drop = 1;
+        for (std::size_t k = 2; len != 0 && k < len && i + k <= chunk.size(); ++k)
+            if (is_well_formed_prefix(chunk.substr(i, k), len))
+                drop = k;
+        i += drop;
+    }
+    return out;
 }
 
 // The reference: the whole current line is kept, however long; at its line feed
@@ -248,11 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(chunk.size());
 
         const std::string decoded = drop_invalid_utf8(chunk);
-        CHECK(decoded.size() <= chunk.size(), chunk);
+        CHECK(decoded == model_drop_invalid(chunk), chunk);
         CHECK(valid_utf8(decoded), chunk);
-        CHECK(is_subsequence(decoded, chunk), chunk);
-        // A chunk that is valid already goes through unchanged.
-        CHECK(valid_utf8(chunk) == (decoded == chunk), chunk);
 
         const auto got = assembler->feed(chunk);
         model.feed(decoded, got);
