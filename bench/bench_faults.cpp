@@ -2,8 +2,9 @@
 // pseudo-terminal this program writes itself. Each run prints its figures as
 // "key value" lines and ends with "RESULT PASS" or "RESULT FAIL".
 //
-// Usage: zachs-bench-faults RUN [--cycles N] [--seconds S] [--box-ms N]
-//   cycles    connect/disconnect cycles during a status flood: threads and file
+// Usage: zachs-bench-faults RUN [--cycles N] [--pty-flood 0|1] [--seconds S] [--box-ms N]
+//   cycles    connect/disconnect cycles during a status flood (the simulator, or
+//             with --pty-flood 1 a thread of this program): threads and file
 //             descriptors before and after, the panel still works
 //   hangup    hang-up in the middle of a line (simulator, and a pseudo-terminal
 //             whose half line would parse): no record of it, time-out look,
@@ -31,6 +32,7 @@ using namespace zachs::bench;
 namespace {
 
 struct Options {
+    bool pty_flood = false;
     int cycles = 500;
     double seconds = 30;
     int box_ms = 10000;
@@ -73,13 +75,39 @@ bool usb_is(ZAchsGUI& gui, const char* state, int timeout_ms) {
 
 // ---- cycles ---------------------------------------------------------------------
 
-void run_cycles(ZAchsGUI& gui, const Options& o) {
-    SimChild sim;
-    if (!sim.start({QStringLiteral("--flood")}))
-        harness_error(sim.error());
+void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
+    // With --pty-flood 1 a thread of this program floods a pseudo-terminal
+    // instead (no child process at all).
+    PtyMaster pty;
+    std::atomic<bool> stop_flood{false};
+    std::thread flood;
+    QString port = sim.port();
+    if (o.pty_flood) {
+        ::fcntl(pty.fd(), F_SETFL, ::fcntl(pty.fd(), F_GETFL) | O_NONBLOCK);
+        port = pty.slave_path();
+        flood = std::thread([&] {
+            char buf[256];
+            for (long long n = 1; !stop_flood; ++n) {
+                const std::string line = status_line(n);
+                (void)!::write(pty.fd(), line.data(), line.size());
+                while (::read(pty.fd(), buf, sizeof buf) > 0) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    struct Stop {
+        std::atomic<bool>& flag;
+        std::thread& t;
+        ~Stop() {
+            flag = true;
+            if (t.joinable())
+                t.join();
+        }
+    } stop_at_end{stop_flood, flood};
     // One connection first, so whatever Qt sets up once (the serial port's
     // notifiers, thread-local data) is there before the first count.
-    connect_to(gui, sim.port());
+    connect_to(gui, port);
     if (!usb_is(gui, "ok", 3000))
         harness_error(QStringLiteral("no status from the simulator"));
     gui.btn_connect->click();
@@ -129,7 +157,7 @@ void run_cycles(ZAchsGUI& gui, const Options& o) {
     check(threads_after == threads_before, "threads before == after");
     check(fds_after == fds_before, "file descriptors before == after");
 
-    connect_to(gui, sim.port());
+    connect_to(gui, port);
     check(usb_is(gui, "ok", 3000), "connects again: USB OK");
     check(shows_status_again(gui, 2000), "connects again: status shown");
     gui.btn_connect->click();
@@ -460,15 +488,22 @@ int main(int argc, char** argv) {
             o.seconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--box-ms"))
             o.box_ms = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--pty-flood"))
+            o.pty_flood = std::atoi(argv[i + 1]) != 0;
     }
     QApplication app(argc, argv);
+    // The flooding simulator of the cycles run is started before the window
+    // exists, so the process forks before any other thread or lock is in use.
+    SimChild flood_sim;
+    if (run == "cycles" && !o.pty_flood && !flood_sim.start({QStringLiteral("--flood")}))
+        harness_error(flood_sim.error());
     CountingDialogs dialogs;
     auto gui = std::make_unique<ZAchsGUI>(&dialogs);
     gui->show();
     pump(200);
     const auto t0 = Clock::now();
     if (run == "cycles")
-        run_cycles(*gui, o);
+        run_cycles(*gui, flood_sim, o);
     else if (run == "hangup")
         run_hangup(*gui, o);
     else if (run == "overlong")
