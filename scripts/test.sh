@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the normal
-# build, then the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer,
-# then the link and end-to-end tests under ThreadSanitizer. Any finding fails.
-# ZACHS_SANITIZERS=0 skips the two sanitizer builds (for a quick local run).
+# build and its tests, the Debian package check, then the whole suite under
+# AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
+# under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
+# ZACHS_SANITIZERS=0 stops after the normal build's tests (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -14,6 +15,9 @@ echo "== normal build"
 (cd "$root/build" && ctest --output-on-failure -j2)
 
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
+
+echo "== Debian package"
+"$root/scripts/package-test.sh" "$root/build"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined
@@ -31,3 +35,6 @@ BUILD_TYPE=Debug BUILD_TARGETS="test_link test_e2e zachs-sim" \
   QT_NO_GLIB=1 \
   TSAN_OPTIONS="die_after_fork=0 suppressions=$root/tests/tsan.supp" \
   ctest --output-on-failure -j2 -L "link|e2e")
+
+echo "== fuzzing, 30 s a target"
+"$root/scripts/fuzz.sh" 30
