@@ -7,7 +7,8 @@
 // (no polling; the resolution is that of the steady clock).
 //
 // Usage: zachs-bench-mapwait [--title T] [--settle-ms N] [--timeout-ms N] -- PROGRAM [ARGS...]
-// Prints "key value" lines: map_ms, rss_kib (after settle-ms), pid.
+// Prints "key value" lines: map_ms, cpu_at_map_ms (the program's CPU time when its
+// window was mapped, clock-tick resolution), rss_kib (after settle-ms), pid.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -64,6 +67,27 @@ long rss_kib(pid_t pid) {
 
 // A window may be gone by the time its title is read; that is no error here.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// CPU time (user + system) of a process so far, in ms (clock-tick resolution).
+double cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    // Fields after the name start with the state (field 3); utime and stime are
+    // fields 14 and 15.
+    for (int f = 3; f <= 15 && rest >> field; ++f) {
+        if (f == 14)
+            utime = std::atoll(field.c_str());
+        if (f == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return double(utime + stime) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -112,6 +136,7 @@ int main(int argc, char** argv) {
     }
 
     double map_ms = -1;
+    double map_cpu_ms = -1;
     const int fd = ConnectionNumber(dpy);
     while (map_ms < 0) {
         while (XPending(dpy)) {
@@ -120,6 +145,7 @@ int main(int argc, char** argv) {
             const auto now = Clock::now();
             if (ev.type == MapNotify && window_title(dpy, ev.xmap.window) == title) {
                 map_ms = std::chrono::duration<double, std::milli>(now - t0).count();
+                map_cpu_ms = cpu_ms(pid);
                 break;
             }
         }
@@ -155,6 +181,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(dpy);
     std::printf("pid %d\n", int(pid));
     std::printf("map_ms %.2f\n", map_ms);
+    std::printf("cpu_at_map_ms %.0f\n", map_cpu_ms);
     std::printf("rss_kib %ld\n", rss);
     return 0;
 }
