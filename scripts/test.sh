@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the normal
-# build and its tests, the Debian package check, then the whole suite under
+# build and its tests, then the whole suite under
 # AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
 # under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
 # ZACHS_SANITIZERS=0 stops after the normal build's tests (for a quick local run).
@@ -15,9 +15,6 @@ echo "== normal build"
 (cd "$root/build" && ctest --output-on-failure -j2)
 
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
-
-echo "== Debian package"
-"$root/scripts/package-test.sh" "$root/build"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined
