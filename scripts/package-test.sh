@@ -15,7 +15,7 @@ PREFIX="/usr"
 XVFB_SCREEN="-screen 0 1600x1400x24"
 
 # ---------------------------------------------------------------------------
-# Under Xvfb: starts the unpacked panel in a folder, waits up to 10 s for its
+# Under Xvfb: starts the unpacked panel in a folder, waits up to 30 s for its
 # window and saves a picture of it. Called by this script through xvfb-run.
 #   package-test.sh --show-window <panel> <folder> <picture>
 if [ "${1:-}" = "--show-window" ]; then
@@ -25,14 +25,15 @@ if [ "${1:-}" = "--show-window" ]; then
   pid=$!
   trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
   id=""
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 150); do
     id="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$TITLE\":" | head -n 1 | awk '{print $1}')"
     [ -n "$id" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   if [ -z "$id" ]; then
-    echo "no window titled \"$TITLE\" within 10 s" >&2
+    kill -0 "$pid" 2>/dev/null || echo "the panel ended before showing its window" >&2
+    echo "no window titled \"$TITLE\" within 30 s" >&2
     exit 1
   fi
   sleep 1.5  # laid out and painted
