@@ -233,9 +233,16 @@ private slots:
         for (int i : {0, 2, 1}) {
             QVERIFY(go[i]->isEnabled());
             go[i]->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!gui->pending_goto_steps && gui->goto_in_flight_steps,
-                                     10000);
-            QTRY_COMPARE_WITH_TIMEOUT(gui->var_position_cm->get(), stored[i], 10000);
+            // Done means: homed, nothing parked, standing still in STATE_NORMAL at the
+            // stored value. The position text alone is not enough: the homing run
+            // passes the stored value on its way down, and a target released by a
+            // stale STATE_NORMAL line comes back as NOT_HOMED and a second homing.
+            QTRY_VERIFY_WITH_TIMEOUT(gui->homed && !gui->pending_goto_steps &&
+                                         gui->goto_in_flight_steps &&
+                                         gui->var_state->get() == QStringLiteral("STATE_NORMAL") &&
+                                         gui->var_moving->get() == QStringLiteral("steht") &&
+                                         gui->var_position_cm->get() == stored[i],
+                                     15000);
         }
         gui->notes_text->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
         gui->speed_entry->setText(QStringLiteral("0,5"));
@@ -248,6 +255,7 @@ private slots:
         operator_hand.messages.clear();
 
         // Save: the save dialog takes a name without suffix; ".json" is added.
+        QVERIFY(gui->homed);
         operator_hand.file_answers << folder.filePath(QStringLiteral("projekt"));
         gui->findChild<QPushButton*>("btn_save")->click();
         const QString file = folder.filePath(QStringLiteral("projekt.json"));
