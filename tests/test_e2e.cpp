@@ -291,6 +291,17 @@ private slots:
         QVERIFY(gui->label_created->text() != QStringLiteral("-"));
     }
 
+    // Closing the window while connected during a flood: the receiver has ended by
+    // the time the window is gone, since it still takes the lock of the window's
+    // status queue once after being stopped.
+    void window_closed_during_flood_ends_receiver() {
+        start_and_connect({QStringLiteral("--flood")});
+        QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue.size() > 0 || gui->usb_state == "ok", 2000);
+        QCOMPARE(SerialConnection::live_receivers(), 1);
+        gui.reset();
+        QCOMPARE(SerialConnection::live_receivers(), 0);
+    }
+
     // Quick connect/disconnect while the controller floods status lines.
     void quick_cycles_during_flood() {
         start_and_connect({QStringLiteral("--flood")});

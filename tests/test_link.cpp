@@ -2,6 +2,7 @@
 #include "pty_peer.h"
 #include "sim_process.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 
@@ -153,6 +154,30 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(q.size(), after_close);
         QVERIFY(!conn->receiver_running());
+        QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+    }
+
+    // close_and_wait() returns only once the receiver thread has ended, so the queue
+    // may go right after it, even while the peer keeps sending.
+    void close_and_wait_ends_receiver() {
+        PtyPeer peer;
+        for (int round = 0; round < 10; ++round) {
+            auto q = std::make_unique<StatusQueue>();
+            QString error;
+            auto conn = SerialConnection::open(peer.slave_path(), *q, &error);
+            QVERIFY2(conn, qPrintable(error));
+            QPointer<QThread> thread = conn->thread();
+            QVERIFY(thread);
+            QByteArray lines;
+            for (int i = 0; i < 200; ++i)
+                lines += "STATUS;STATE_NORMAL;0;0;0;0;" + QByteArray::number(i) + "\n";
+            QVERIFY(peer.write(lines));
+            QVERIFY(wait_records(*q, 1));
+            QVERIFY(conn->close_and_wait(2000));
+            QVERIFY(thread && thread->isFinished());
+            q.reset();
+            peer.write(lines);
+        }
         QTRY_COMPARE(SerialConnection::live_receivers(), 0);
     }
 

@@ -59,9 +59,10 @@ ZAchsGUI::~ZAchsGUI() {
         b->command_down = nullptr;
         b->command_up = nullptr;
     }
-    // The receiver is told to stop; its thread ends by itself.
+    // The receiver is told to stop, and this waits for it to end: it still takes
+    // the lock of this object's status queue once after being stopped.
     if (ser)
-        ser->close();
+        ser->close_and_wait(2000);
 }
 
 void ZAchsGUI::create_widgets() {

@@ -106,6 +106,14 @@ void SerialConnection::close() {
     closing_threads().append(thread_);
 }
 
+bool SerialConnection::close_and_wait(int timeout_ms) {
+    close();
+    // The thread deletes itself only from the GUI thread's event loop, which does
+    // not run while this waits, so the guarded pointer stays good.
+    QThread* t = thread_;
+    return !t || t->wait(timeout_ms);
+}
+
 void SerialConnection::shutdown_all(int timeout_ms) {
     prune_receiver_threads();
     const QList<QPointer<QThread>> threads = receiver_threads();

@@ -12,12 +12,13 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 
-class QThread;
 
 namespace zachs {
 
@@ -45,6 +46,11 @@ public:
     // Stops the receiver (it adds no record after this returns), closes the port on
     // its thread and lets the thread end by itself. Does not wait. Idempotent.
     void close();
+    // close(), then waits at most `timeout_ms` for the receiver thread to end. The
+    // owner of the status queue calls this before the queue goes away: a receiver
+    // still winding down takes the queue's lock once more before it sees that it
+    // was stopped. Returns true when the thread has ended.
+    bool close_and_wait(int timeout_ms);
 
     // True while the receiver reads; false after close() or after a read failed
     // (a hang-up of the peer, the adapter unplugged).
@@ -68,7 +74,7 @@ private:
     QString port_name_;
     StatusQueue* queue_ = nullptr;
     std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
-    QThread* thread_ = nullptr;
+    QPointer<QThread> thread_;
     ReceiverWorker* worker_ = nullptr;
     bool closed_ = false;
 };
