@@ -6,6 +6,7 @@
 #include "sim_process.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -298,8 +299,12 @@ private slots:
         start_and_connect({QStringLiteral("--flood")});
         QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue.size() > 0 || gui->usb_state == "ok", 2000);
         QCOMPARE(SerialConnection::live_receivers(), 1);
+        QElapsedTimer took;
+        took.start();
         gui.reset();
-        QCOMPARE(SerialConnection::live_receivers(), 0);
+        QVERIFY2(SerialConnection::live_receivers() == 0,
+                 qPrintable(QStringLiteral("receiver still running %1 ms after the window closed")
+                                .arg(took.elapsed())));
     }
 
     // Quick connect/disconnect while the controller floods status lines.
