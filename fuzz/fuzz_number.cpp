@@ -5,6 +5,7 @@
 // an underflow zero or a subnormal, with the sign kept).
 
 #include "axis/units.h"
+#include "reference_text.h"
 
 #include <clocale>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <string_view>
 
 using namespace zachs;
+using namespace zachs::fuzz;
 
 namespace {
 
@@ -36,10 +38,6 @@ namespace {
     } while (0)
 
 locale_t c_locale = nullptr;
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 std::string model_normalize(std::string_view s) {
     std::size_t b = 0, e = s.size();

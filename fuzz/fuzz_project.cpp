@@ -5,6 +5,7 @@
 // second and the third load must give the same texts.
 
 #include "project/project_file.h"
+#include "reference_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@
 #include <variant>
 
 using namespace zachs;
+using namespace zachs::fuzz;
 
 namespace {
 
@@ -35,63 +37,12 @@ namespace {
             fail("check failed: " #cond __VA_OPT__(, ) __VA_ARGS__);                               \
     } while (0)
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string blank_trimmed(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-// Strict UTF-8 check, written as a decoder: decode each sequence into its code
-// point and refuse overlong forms, surrogates and anything above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        const std::uint32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 // Whether the file should load: no byte-order mark, strict UTF-8, not blank, no
 // NUL byte, and JSON whose top level is an object.
 bool should_load(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return false;
-    if (!valid_utf8(bytes) || blank_trimmed(bytes).empty())
+    if (!valid_utf8(bytes) || trim_blanks(bytes).empty())
         return false;
     if (bytes.find('\0') != std::string_view::npos)
         return false;
@@ -132,7 +83,7 @@ void check_loaded(const LoadedProject& p) {
         CHECK(valid_utf8(*p.notes), d);
     if (p.speed_cm_s) {
         CHECK(valid_utf8(*p.speed_cm_s), d);
-        CHECK(!p.speed_cm_s->empty() && blank_trimmed(*p.speed_cm_s) == *p.speed_cm_s, d);
+        CHECK(!p.speed_cm_s->empty() && trim_blanks(*p.speed_cm_s) == *p.speed_cm_s, d);
     }
 }
 
@@ -154,7 +105,7 @@ void check_first_load(std::string_view input, const LoadedProject& p) {
     CHECK(p.notes == text_member("notes"), d);
     auto speed = text_member("speed_cm_s");
     if (speed)
-        speed = blank_trimmed(*speed);
+        speed = std::string(trim_blanks(*speed));
     if (speed && speed->empty())
         speed.reset();
     CHECK(p.speed_cm_s == speed, d);
@@ -186,7 +137,7 @@ std::optional<ProjectRecord> record_of(const LoadedProject& p) {
             return std::nullopt;
         rec.pos[i] = std::move(*payload);
     }
-    rec.notes = p.notes ? blank_trimmed(*p.notes) : std::string();
+    rec.notes = p.notes ? std::string(trim_blanks(*p.notes)) : std::string();
     rec.speed_cm_s = p.speed_cm_s ? *p.speed_cm_s : std::string();
     return rec;
 }
@@ -214,7 +165,7 @@ void check_saved_texts(const ProjectRecord& rec, const LoadedProject& back,
                        const std::string& text) {
     CHECK(back.created && *back.created == rec.created, text);
     CHECK(back.notes && *back.notes == rec.notes, text);
-    const std::string speed = blank_trimmed(rec.speed_cm_s);
+    const std::string_view speed = trim_blanks(rec.speed_cm_s);
     if (speed.empty())
         CHECK(!back.speed_cm_s, text);
     else

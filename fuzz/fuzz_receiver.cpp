@@ -7,6 +7,7 @@
 // bit is set, otherwise 64, or a tiny limit 0..7 to reach the edge cases quickly.
 
 #include "link/protocol.h"
+#include "reference_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace zachs;
+using namespace zachs::fuzz;
 
 namespace {
 
@@ -35,57 +37,6 @@ namespace {
         if (!(cond))                                                                               \
             fail("check failed: " #cond __VA_OPT__(, ) __VA_ARGS__);                               \
     } while (0)
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view model_trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Strict UTF-8 check, written as a decoder: decode each sequence into its code
-// point and refuse overlong forms, surrogates and anything above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        const std::uint32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 // Sequence length announced by a lead byte by its bit pattern; 0 for a byte that
 // cannot start one.
@@ -156,7 +107,7 @@ struct ReferenceReceiver {
                 continue;
             }
             if (pending.size() <= max_line) {
-                const std::string_view expected = model_trim(pending);
+                const std::string_view expected = trim_blanks(pending);
                 CHECK(next < got.size(), expected);
                 CHECK(got[next] == expected, got[next]);
                 ++next;
@@ -171,7 +122,7 @@ struct ReferenceReceiver {
 
 // The position field by hand: blanks around, at most one sign, digits, in range.
 std::optional<std::int64_t> model_position(std::string_view field) {
-    const std::string_view t = model_trim(field);
+    const std::string_view t = trim_blanks(field);
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) {

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <memory>
 
-
 namespace zachs {
 
 class ReceiverWorker;
