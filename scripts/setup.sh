@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix
   locales
   xvfb xauth x11-utils imagemagick
   fonts-liberation fonts-noto-color-emoji

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the normal
-# build and its tests, then the whole suite under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
-# under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
-# ZACHS_SANITIZERS=0 stops after the normal build's tests (for a quick local run).
+# build and its tests and the Windows cross build of the Qt-free core, then the
+# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
+# end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
+# finding fails.
+# ZACHS_SANITIZERS=0 stops after the cross build (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -13,6 +14,9 @@ export QT_QPA_PLATFORM=offscreen
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
+
+echo "== Qt-free core cross-compiled for Windows (mingw-w64)"
+"$root/scripts/check-core-windows.sh"
 
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
 
