@@ -3,6 +3,8 @@
 #include "axis/units.h"
 #include "project/project_file.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtTest>
@@ -170,6 +172,9 @@ private slots:
     void load_pos_text_missing_member_is_empty();
     void load_pos_text_non_finite_values_are_empty_data();
     void load_pos_text_non_finite_values_are_empty();
+    void read_project_size_limit();
+    void read_project_deep_and_wide_files();
+    void read_project_cause_is_bounded();
 
     void read_project_refuses_data();
     void read_project_refuses();
@@ -465,6 +470,19 @@ void TestProjectFile::load_pos_text_values_data() {
                                << QByteArray("-1167333023414432.50");
     QTest::newRow("uint64 max") << QByteArray("18446744073709551615")
                                 << QByteArray("2334666046828865.00");
+    // Whole numbers beyond 64 bits are still step counts: the literal decides.
+    QTest::newRow("int 10^20 steps")
+        << QByteArray("99999999999999999999") << QByteArray("12656250000000000.00");
+    QTest::newRow("int -10^20 steps")
+        << QByteArray("-99999999999999999999") << QByteArray("-12656250000000000.00");
+    QTest::newRow("int 2^64 steps")
+        << QByteArray("18446744073709551616") << QByteArray("2334666046828865.00");
+    QTest::newRow("int 300 digits steps")
+        << QByteArray(300, '1') << qb(format_cm(std::stod(std::string(300, '1')) / STEPS_PER_CM));
+    QTest::newRow("float 1e20 is cm")
+        << QByteArray("1e20") << QByteArray("100000000000000000000.00");
+    QTest::newRow("float 1.0e20 is cm")
+        << QByteArray("99999999999999999999.0") << QByteArray("100000000000000000000.00");
     QTest::newRow("float 250.0") << QByteArray("250.0") << QByteArray("250.00");
     QTest::newRow("float 5e2") << QByteArray("5e2") << QByteArray("500.00");
     QTest::newRow("float 12.5") << QByteArray("12.5") << QByteArray("12.50");
@@ -516,6 +534,8 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("cm int -3") << QByteArray(R"({"cm": -3})") << QByteArray("-3");
     QTest::newRow("cm uint64 max")
         << QByteArray(R"({"cm": 18446744073709551615})") << QByteArray("18446744073709551615");
+    QTest::newRow("cm beyond 64 bits as written")
+        << QByteArray(R"({"cm": -99999999999999999999})") << QByteArray("-99999999999999999999");
     QTest::newRow("cm -0.0") << QByteArray(R"({"cm": -0.0})") << QByteArray("-0.0");
     QTest::newRow("cm 1e16") << QByteArray(R"({"cm": 1e16})") << QByteArray("1e+16");
     QTest::newRow("cm text") << QByteArray(R"({"cm": "12,5"})") << QByteArray("12,5");
@@ -541,7 +561,12 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("steps text int64 min")
         << QByteArray(R"({"steps": "-9223372036854775808"})") << QByteArray("-1167333023414432.50");
     QTest::newRow("steps text beyond int64")
-        << QByteArray(R"({"steps": "9223372036854775808"})") << QByteArray("");
+        << QByteArray(R"({"steps": "9223372036854775808"})") << QByteArray("1167333023414432.50");
+    QTest::newRow("steps text 10^20")
+        << QByteArray(R"({"steps": "99999999999999999999"})")
+        << QByteArray("12656250000000000.00");
+    QTest::newRow("steps text too long for a double")
+        << "{\"steps\": \"" + QByteArray(400, '9') + "\"}" << QByteArray("");
     QTest::newRow("steps text point") << QByteArray(R"({"steps": "12.5"})") << QByteArray("");
     QTest::newRow("steps text comma") << QByteArray(R"({"steps": "39506,0"})") << QByteArray("");
     QTest::newRow("steps text letters") << QByteArray(R"({"steps": "x"})") << QByteArray("");
@@ -553,13 +578,33 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("steps true") << QByteArray(R"({"steps": true})") << QByteArray("");
     QTest::newRow("steps array") << QByteArray(R"({"steps": [39506]})") << QByteArray("");
     QTest::newRow("steps nested") << QByteArray(R"({"steps": {"steps": 39506}})") << QByteArray("");
-    QTest::newRow("steps 1e300") << QByteArray(R"({"steps": 1e300})") << QByteArray("");
+    QTest::newRow("steps 1e300")
+        << QByteArray(R"({"steps": 1e300})") << qb(format_cm(1e300 / STEPS_PER_CM));
     QTest::newRow("steps 2^63 float")
-        << QByteArray(R"({"steps": 9223372036854775808.0})") << QByteArray("");
+        << QByteArray(R"({"steps": 9223372036854775808.0})") << QByteArray("1167333023414432.50");
+    QTest::newRow("steps -2^63 float exact")
+        << QByteArray(R"({"steps": -9223372036854775808.0})")
+        << QByteArray("-1167333023414432.50");
     QTest::newRow("steps uint above int64")
-        << QByteArray(R"({"steps": 9223372036854775808})") << QByteArray("");
+        << QByteArray(R"({"steps": 9223372036854775808})") << QByteArray("1167333023414432.50");
+    QTest::newRow("steps 10^20")
+        << QByteArray(R"({"steps": 99999999999999999999})") << QByteArray("12656250000000000.00");
+    QTest::newRow("steps -10^20")
+        << QByteArray(R"({"steps": -99999999999999999999})")
+        << QByteArray("-12656250000000000.00");
     QTest::newRow("steps int64 max")
         << QByteArray(R"({"steps": 9223372036854775807})") << QByteArray("1167333023414432.50");
+
+    // Of equal keys the last counts, as in a parsed document.
+    QTest::newRow("cm twice") << QByteArray(R"({"cm": 1, "cm": 2})") << QByteArray("2");
+    QTest::newRow("cm twice, last null")
+        << QByteArray(R"({"cm": 1, "steps": 39506, "cm": null})") << QByteArray("");
+    QTest::newRow("steps twice")
+        << QByteArray(R"({"steps": 1, "steps": 39506})") << QByteArray("5.00");
+    QTest::newRow("deep inside cm")
+        << QByteArray("{\"cm\": [ [{\"cm\": 5}] ], \"steps\": 39506}") << QByteArray("");
+    QTest::newRow("deep beside steps")
+        << QByteArray(R"({"x": {"cm": 5, "steps": [1]}, "steps": 39506})") << QByteArray("5.00");
 
     QTest::newRow("{}") << QByteArray("{}") << QByteArray("");
     QTest::newRow("object other members")
@@ -570,19 +615,21 @@ void TestProjectFile::load_pos_text_values() {
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, text);
 
-    const Json value = Json::parse(str(json));
-    QCOMPARE(qb(load_pos_text(&value)), text);
-
-    // The same value as pos2 of a whole file gives the same field text.
-    const std::string file = R"({"pos2": )" + str(json) + "}";
-    const LoadedProject loaded = read_ok(file);
-    QCOMPARE(qb(loaded.pos_text[1]), text);
-    QCOMPARE(qb(loaded.pos_text[0]), QByteArray(""));
-    QCOMPARE(qb(loaded.pos_text[2]), QByteArray(""));
+    // The value as each of the three position members, the others missing.
+    for (int i = 0; i < 3; ++i) {
+        const std::string key = "pos" + std::to_string(i + 1);
+        const LoadedProject loaded = read_ok("{\"" + key + "\": " + str(json) + "}");
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(qb(loaded.pos_text[k]), k == i ? text : QByteArray(""));
+    }
+    // Beside other members, and replacing an earlier value of the same key.
+    const LoadedProject beside = read_ok(R"({"a": [1, {"pos2": 5}], "pos2": 39506, "pos2": )" +
+                                         str(json) + R"(, "z": {"cm": 1}})");
+    QCOMPARE(qb(beside.pos_text[1]), text);
 }
 
-// The parser keeps non-negative integers unsigned; values built in memory can
-// hold the same numbers as signed integers. Both read alike.
+// Non-negative integers arrive unsigned from the parser, negative ones signed,
+// and beyond 64 bits as floats with their literal: all read by one rule.
 void TestProjectFile::load_pos_text_integer_kinds_data() {
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QByteArray>("text");
@@ -598,62 +645,138 @@ void TestProjectFile::load_pos_text_integer_kinds_data() {
 void TestProjectFile::load_pos_text_integer_kinds() {
     QFETCH(qint64, value);
     QFETCH(QByteArray, text);
-    const Json as_signed = static_cast<std::int64_t>(value);
-    const Json as_unsigned = static_cast<std::uint64_t>(value);
-    QVERIFY(as_signed.is_number_integer() && !as_signed.is_number_unsigned());
-    QVERIFY(as_unsigned.is_number_unsigned());
-    QCOMPARE(qb(load_pos_text(&as_signed)), text);
-    QCOMPARE(qb(load_pos_text(&as_unsigned)), text);
-
-    Json steps_signed;
-    steps_signed["steps"] = static_cast<std::int64_t>(value);
-    Json steps_unsigned;
-    steps_unsigned["steps"] = static_cast<std::uint64_t>(value);
+    const std::string literal = format_int(value);
+    QCOMPARE(qb(read_ok(R"({"pos1": )" + literal + "}").pos_text[0]), text);
+    // The negative counterpart reads alike, with a minus.
+    if (value != 0) {
+        const LoadedProject neg = read_ok(R"({"pos1": -)" + literal + "}");
+        QCOMPARE(qb(neg.pos_text[0]), "-" + text);
+    }
     const std::string steps_text = format_cm(steps_to_cm(value));
-    QCOMPARE(load_pos_text(&steps_signed), steps_text);
-    QCOMPARE(load_pos_text(&steps_unsigned), steps_text);
-
-    Json cm_signed;
-    cm_signed["cm"] = static_cast<std::int64_t>(value);
-    Json cm_unsigned;
-    cm_unsigned["cm"] = static_cast<std::uint64_t>(value);
-    QCOMPARE(load_pos_text(&cm_signed), format_int(value));
-    QCOMPARE(load_pos_text(&cm_unsigned), format_int(value));
+    const std::string as_steps = "{\"pos1\": {\"steps\": " + literal + "}}";
+    const std::string as_steps_text = "{\"pos1\": {\"steps\": \"" + literal + "\"}}";
+    const std::string as_cm = "{\"pos1\": {\"cm\": " + literal + "}}";
+    QCOMPARE(read_ok(as_steps).pos_text[0], steps_text);
+    QCOMPARE(read_ok(as_steps_text).pos_text[0], steps_text);
+    QCOMPARE(read_ok(as_cm).pos_text[0], literal);
 }
 
 void TestProjectFile::load_pos_text_missing_member_is_empty() {
-    QCOMPARE(load_pos_text(nullptr), std::string());
     const LoadedProject loaded = read_ok(R"({"pos1": 12.5})");
     QCOMPARE(loaded.pos_text[0], std::string("12.50"));
     QCOMPARE(loaded.pos_text[1], std::string());
     QCOMPARE(loaded.pos_text[2], std::string());
 }
 
-// JSON text cannot carry these, but a value built in memory can.
+// A number too large for a double has no value a field could show: the file is
+// refused, wherever the number stands (also in a member that is not read).
 void TestProjectFile::load_pos_text_non_finite_values_are_empty_data() {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("where"); // 0 bare, 1 as cm, 2 as steps
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("bare inf") << inf << 0;
-    QTest::newRow("bare -inf") << -inf << 0;
-    QTest::newRow("bare nan") << nan << 0;
-    QTest::newRow("cm inf") << inf << 1;
-    QTest::newRow("cm nan") << nan << 1;
-    QTest::newRow("steps inf") << inf << 2;
-    QTest::newRow("steps -inf") << -inf << 2;
-    QTest::newRow("steps nan") << nan << 2;
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray digits400(400, '9');
+    QTest::newRow("bare 1e400") << QByteArray(R"({"pos1": 1e400})");
+    QTest::newRow("bare -1e400") << QByteArray(R"({"pos1": -1e400})");
+    QTest::newRow("cm 1e400") << QByteArray(R"({"pos2": {"cm": 1e400}})");
+    QTest::newRow("steps -1e400") << QByteArray(R"({"pos3": {"steps": -1e400}})");
+    QTest::newRow("bare 400 digits") << "{\"pos1\": " + digits400 + "}";
+    QTest::newRow("steps 400 digits") << "{\"pos1\": {\"steps\": -" + digits400 + "}}";
+    QTest::newRow("unknown member 1e400") << QByteArray(R"({"x": [1e400], "pos1": 5})");
 }
 
 void TestProjectFile::load_pos_text_non_finite_values_are_empty() {
-    QFETCH(double, value);
-    QFETCH(int, where);
-    Json j;
-    if (where == 0)
-        j = value;
-    else
-        j[where == 1 ? "cm" : "steps"] = value;
-    QCOMPARE(load_pos_text(&j), std::string());
+    QFETCH(QByteArray, file);
+    const auto result = read_project(str(file));
+    const auto* cause = std::get_if<std::string>(&result);
+    QVERIFY(cause != nullptr);
+    QVERIFY2(qb(*cause).contains("Ungültiges JSON: Eine Zahl ist zu groß"), cause->c_str());
+    QVERIFY2(cause->size() < 400, cause->c_str());
+}
+
+// Files up to the limit are read; one byte more is refused before parsing, and
+// the cause names the size and the limit.
+void TestProjectFile::read_project_size_limit() {
+    const std::string object = R"({"notes": "n", "pos1": 12.5})";
+    const std::size_t limit = PROJECT_FILE_MAX_BYTES;
+    QCOMPARE(limit, std::size_t(4 * 1024 * 1024));
+
+    std::string at_limit = object + std::string(limit - object.size(), ' ');
+    QCOMPARE(at_limit.size(), limit);
+    QCOMPARE(read_ok(at_limit).pos_text[0], std::string("12.50"));
+
+    // A long note that fills the file to the limit still loads whole.
+    const std::string head = R"({"notes": ")";
+    const std::string note(limit - head.size() - 2, 'x');
+    const LoadedProject full = read_ok(head + note + "\"}");
+    QCOMPARE(full.notes->size(), note.size());
+
+    const std::string over = at_limit + " ";
+    const auto result = read_project(over);
+    const auto* cause = std::get_if<std::string>(&result);
+    QVERIFY(cause != nullptr);
+    QCOMPARE(*cause, project_too_large_cause(over.size()));
+    QVERIFY2(qb(*cause).contains("4194305 Bytes"), cause->c_str());
+    QVERIFY2(qb(*cause).contains("4194304"), cause->c_str());
+    QVERIFY2(qb(*cause).contains("zu groß"), cause->c_str());
+    QVERIFY2(qb(project_save_too_large_cause(5000000)).contains("5000000 Bytes"), "save cause");
+}
+
+// The shapes that used to take quadratic time or deep recursion: many members,
+// deep nesting in a member that is read, in one that is not, and at the top.
+void TestProjectFile::read_project_deep_and_wide_files() {
+    {
+        std::string wide = "{";
+        for (int i = 0; i < 300000; ++i)
+            wide += "\"m" + std::to_string(i) + "\":" + std::to_string(i % 10) + ",";
+        wide += R"("pos3": 39506, "notes": "last"})";
+        QVERIFY(wide.size() < PROJECT_FILE_MAX_BYTES);
+        const LoadedProject loaded = read_ok(wide);
+        QCOMPARE(loaded.pos_text[2], std::string("5.00"));
+        QCOMPARE(loaded.notes, std::optional<std::string>("last"));
+    }
+    const int depth = 1000000;
+    const std::string open(depth, '['), close(depth, ']');
+    {
+        const LoadedProject loaded =
+            read_ok(R"({"x": )" + open + close + R"(, "pos1": )" + open + close + R"(, "pos2": 5})");
+        QCOMPARE(loaded.pos_text[0], std::string());
+        QCOMPARE(loaded.pos_text[1], std::string("5.00"));
+    }
+    {
+        std::string objects;
+        for (int i = 0; i < depth / 10; ++i)
+            objects += R"({"cm":)";
+        objects += "1" + std::string(depth / 10, '}');
+        const LoadedProject loaded = read_ok(R"({"pos1": )" + objects + R"(, "pos2": )" + objects +
+                                             R"(, "pos2": {"cm": 5}})");
+        QCOMPARE(loaded.pos_text[0], std::string()); // cm is an object
+        QCOMPARE(loaded.pos_text[1], std::string("5"));
+    }
+    {
+        const auto result = read_project(open + close);
+        QVERIFY(std::holds_alternative<std::string>(result));
+        QVERIFY(qb(std::get<std::string>(result)).contains("oberste Ebene"));
+        const auto broken = read_project("{\"x\": " + open + close.substr(1) + "}");
+        QVERIFY(std::holds_alternative<std::string>(broken));
+        QVERIFY(qb(std::get<std::string>(broken)).contains("Ungültiges JSON"));
+    }
+}
+
+// The parser quotes the token it stopped at; a cause for a message box stays
+// short, cut at a character boundary.
+void TestProjectFile::read_project_cause_is_bounded() {
+    const std::string long_token = "{\"notes\": \"" + std::string(100000, 'a') + "\\u00\"}";
+    std::string many_umlauts;
+    for (int i = 0; i < 100000; ++i)
+        many_umlauts += "ä";
+    const std::string umlauts = "{\"notes\": \"" + many_umlauts + "\\u00\"}";
+    for (const std::string& file : {long_token, umlauts}) {
+        const auto result = read_project(file);
+        const auto* cause = std::get_if<std::string>(&result);
+        QVERIFY(cause != nullptr);
+        QVERIFY2(cause->size() <= 310, cause->c_str());
+        QVERIFY(qb(*cause).startsWith("Ungültiges JSON: "));
+        QVERIFY(qb(*cause).endsWith(" …"));
+        QVERIFY(QString::fromUtf8(qb(*cause)).toUtf8() == qb(*cause)); // still valid UTF-8
+    }
 }
 
 void TestProjectFile::read_project_refuses_data() {
@@ -974,6 +1097,13 @@ void TestProjectFile::german_locale_keeps_points() {
     QCOMPARE(numbers.pos_text[0], std::string("12.50"));
     QCOMPARE(numbers.pos_text[1], std::string("0.125"));
     QCOMPARE(numbers.pos_text[2], std::string("5.00"));
+    // The parser's number text carries the locale's decimal point; a whole number
+    // is still told from one with a fraction.
+    const LoadedProject big = read_ok(
+        R"({"pos1": 99999999999999999999, "pos2": 99999999999999999999.5, "pos3": -1e20})");
+    QCOMPARE(big.pos_text[0], std::string("12656250000000000.00"));
+    QCOMPARE(big.pos_text[1], std::string("100000000000000000000.00"));
+    QCOMPARE(big.pos_text[2], std::string("-100000000000000000000.00"));
 }
 
 void TestProjectFile::local_time_text_is_now() {

@@ -2,6 +2,8 @@
 
 #include "axis/units.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -11,8 +13,6 @@
 namespace zachs {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Every double below 2^63 in magnitude (and -2^63 itself) fits an int64.
 constexpr double kInt64Limit = 9223372036854775808.0;
@@ -33,15 +33,13 @@ double round_to_3_decimals(double value) {
     return back;
 }
 
+// ------------------------------------------------------------------ reading
+
 // Two-decimal text for a field, or "" for a value no field can hold.
 std::string field_cm_text(double cm) {
     if (!std::isfinite(cm))
         return {};
     return format_cm(cm);
-}
-
-std::string steps_field_text(std::int64_t steps) {
-    return field_cm_text(steps_to_cm(steps));
 }
 
 bool is_digit(char c) {
@@ -57,90 +55,131 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-// Magnitude of a run of decimal digits compared with a small limit, without any
-// chance of overflow for long runs.
-bool digits_exceed(std::string_view digits, std::int64_t limit) {
-    while (digits.size() > 1 && digits.front() == '0')
-        digits.remove_prefix(1);
-    if (digits.size() > 18)
-        return true;
-    std::int64_t v = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    return v > limit;
-}
+// A whole number of any size: exact while it fits 64 bits, else its nearest
+// double. A file may hold step counts far beyond 64 bits; they are still step
+// counts, divided in floating point.
+struct WholeNumber {
+    std::optional<std::int64_t> exact;
+    double approx = 0.0;
 
-// A float cut toward zero to a whole step count; empty when it does not fit.
-std::optional<std::int64_t> whole_steps_of_float(double value) {
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double cut = std::trunc(value);
-    if (cut >= kInt64Limit || cut < -kInt64Limit)
-        return std::nullopt;
-    return static_cast<std::int64_t>(cut);
-}
+    static WholeNumber of(std::int64_t v) { return {v, static_cast<double>(v)}; }
+    static WholeNumber of(double v) {
+        if (v < kInt64Limit && v >= -kInt64Limit)
+            return {static_cast<std::int64_t>(v), v};
+        return {std::nullopt, v};
+    }
 
-// A text holding a whole number: blanks around, an optional sign, digits only.
-std::optional<std::int64_t> whole_steps_of_text(std::string_view text) {
+    // Magnitude above 200: everything beyond 64 bits is.
+    bool above_bare_cm_limit() const {
+        return !exact || *exact > kBareCmLimit || *exact < -kBareCmLimit;
+    }
+    // The field text of this many steps.
+    std::string steps_field_text() const {
+        return exact ? field_cm_text(steps_to_cm(*exact)) : field_cm_text(approx / STEPS_PER_CM);
+    }
+};
+
+// A text holding a whole number: blanks around, an optional sign (a plus only
+// where `plus_allowed`), digits only, of any length. A run of digits too long
+// for a double is no number.
+std::optional<WholeNumber> whole_number_of_text(std::string_view text, bool plus_allowed) {
     std::string_view t = trim(text);
     bool negative = false;
-    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    if (!t.empty() && (t.front() == '-' || (plus_allowed && t.front() == '+'))) {
         negative = t.front() == '-';
         t.remove_prefix(1);
     }
     if (!all_digits(t))
         return std::nullopt;
-    // Read with the sign in front so that -2^63 is still accepted.
+    // Read with the sign in front so that -2^63 is still exact.
     std::string signed_digits;
     if (negative)
         signed_digits += '-';
     signed_digits += t;
+    const char* const end = signed_digits.data() + signed_digits.size();
     std::int64_t v = 0;
-    const auto res =
-        std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), v);
-    if (res.ec != std::errc{} || res.ptr != signed_digits.data() + signed_digits.size())
+    const auto res = std::from_chars(signed_digits.data(), end, v);
+    if (res.ec == std::errc{} && res.ptr == end)
+        return WholeNumber::of(v);
+    const auto huge = parse_number_text(signed_digits);
+    if (!huge || !std::isfinite(*huge))
         return std::nullopt;
-    return v;
+    return WholeNumber{std::nullopt, *huge};
 }
 
-// The `steps` member of a position object as a whole number. Anything that is not
-// a whole number within the 64-bit range (also an unsigned value above it) is
-// not a step count.
-std::optional<std::int64_t> whole_steps(const Json& steps) {
-    switch (steps.type()) {
-    case Json::value_t::number_integer:
-        return steps.get<std::int64_t>();
-    case Json::value_t::number_unsigned: {
-        const auto u = steps.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int64_t>(u);
+// One JSON value as the reader keeps it: a scalar with what the reading rules
+// need, anything else (array, object) only as its kind.
+struct Scalar {
+    enum class Kind { Null, Bool, Integer, Unsigned, BigInteger, Float, Text, Composite };
+    Scalar() = default;
+    explicit Scalar(Kind k) : kind(k) {}
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    std::uint64_t unsigned_value = 0;
+    double number = 0.0; // Float, and BigInteger's value
+    std::string text;    // Text, and BigInteger's literal as written
+};
+
+// A whole number written without fraction and exponent, at any size.
+std::optional<WholeNumber> integer_of(const Scalar& v) {
+    switch (v.kind) {
+    case Scalar::Kind::Integer:
+        return WholeNumber::of(v.integer);
+    case Scalar::Kind::Unsigned:
+        if (v.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return WholeNumber::of(static_cast<std::int64_t>(v.unsigned_value));
+        return WholeNumber{std::nullopt, static_cast<double>(v.unsigned_value)};
+    case Scalar::Kind::BigInteger:
+        return WholeNumber{std::nullopt, v.number};
+    default:
+        return std::nullopt;
     }
-    case Json::value_t::number_float:
-        return whole_steps_of_float(steps.get<double>());
-    case Json::value_t::string:
-        return whole_steps_of_text(steps.get_ref<const std::string&>());
+}
+
+// The value of a position member: a scalar, or a position object with the last
+// `cm` and `steps` members it holds.
+struct PosMember {
+    bool present = false;
+    bool is_object = false;
+    Scalar value; // when not an object
+    std::optional<Scalar> cm;
+    std::optional<Scalar> steps;
+};
+
+// `steps` of a position object as a whole step count: an integer as it is, a
+// number with a fraction cut toward zero, a text holding a whole number.
+std::optional<WholeNumber> whole_steps(const Scalar& steps) {
+    if (auto n = integer_of(steps))
+        return n;
+    switch (steps.kind) {
+    case Scalar::Kind::Float:
+        if (!std::isfinite(steps.number))
+            return std::nullopt;
+        return WholeNumber::of(std::trunc(steps.number));
+    case Scalar::Kind::Text:
+        return whole_number_of_text(steps.text, true);
     default:
         return std::nullopt;
     }
 }
 
 // The cm member of a position object as the field shows it: the number as the
-// file writes it, without rounding. A cm of any other type leaves the field empty.
-std::string cm_member_text(const Json& cm) {
-    switch (cm.type()) {
-    case Json::value_t::number_integer:
-        return format_int(cm.get<std::int64_t>());
-    case Json::value_t::number_unsigned: {
+// file writes it, without rounding, an integer in plain decimal, a text as it
+// is. A cm of any other type leaves the field empty.
+std::string cm_member_text(const Scalar& cm) {
+    switch (cm.kind) {
+    case Scalar::Kind::Integer:
+        return format_int(cm.integer);
+    case Scalar::Kind::Unsigned: {
         char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, cm.get<std::uint64_t>());
+        const auto res = std::to_chars(buf, buf + sizeof buf, cm.unsigned_value);
         return std::string(buf, res.ptr);
     }
-    case Json::value_t::number_float: {
-        const double v = cm.get<double>();
-        return std::isfinite(v) ? format_json_double(v) : std::string();
-    }
-    case Json::value_t::string:
-        return cm.get<std::string>();
+    case Scalar::Kind::BigInteger:
+    case Scalar::Kind::Text:
+        return cm.text;
+    case Scalar::Kind::Float:
+        return std::isfinite(cm.number) ? format_json_double(cm.number) : std::string();
     default:
         return {};
     }
@@ -152,22 +191,266 @@ std::string bare_text_pos(std::string_view raw) {
     const std::string text = normalize_number_text(raw);
     if (text.empty())
         return {};
-    std::string_view digits = text;
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (negative)
-        digits.remove_prefix(1);
-    if (all_digits(digits) && digits_exceed(digits, kBareCmLimit)) {
-        if (const auto steps = whole_steps_of_text(text))
-            return steps_field_text(*steps);
-        // A whole number beyond 64 bits: still a step count, divided in floating
-        // point; a run of digits too long for a double leaves the field empty.
-        const auto huge = parse_number_text(text);
-        return huge ? field_cm_text(*huge / STEPS_PER_CM) : std::string();
-    }
+    if (const auto whole = whole_number_of_text(text, false); whole && whole->above_bare_cm_limit())
+        return whole->steps_field_text();
     if (const auto value = parse_number_text(text))
         return field_cm_text(*value);
     return {};
 }
+
+// The text a position field gets from its member.
+std::string load_pos_text(const PosMember& member) {
+    if (!member.present)
+        return {};
+    if (member.is_object) {
+        if (member.cm)
+            return cm_member_text(*member.cm);
+        if (member.steps) {
+            const auto n = whole_steps(*member.steps);
+            return n ? n->steps_field_text() : std::string();
+        }
+        return {};
+    }
+    const Scalar& v = member.value;
+    if (const auto n = integer_of(v)) {
+        if (n->above_bare_cm_limit())
+            return n->steps_field_text();
+        return field_cm_text(static_cast<double>(*n->exact));
+    }
+    switch (v.kind) {
+    case Scalar::Kind::Float:
+        return field_cm_text(v.number);
+    case Scalar::Kind::Text:
+        return bare_text_pos(v.text);
+    default: // null, true, false, array
+        return {};
+    }
+}
+
+// A cause shown in a message box stays short: a parser message can quote a
+// whole token of the file. Cut at a character boundary.
+std::string bounded_cause(std::string text) {
+    constexpr std::size_t limit = 300;
+    if (text.size() <= limit)
+        return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    text += " …";
+    return text;
+}
+
+// Reads the file in one pass and keeps only the six known members; everything
+// else is skipped as it streams by, so time is linear in the size and no
+// nesting depth needs the stack. As with a parsed document, the last of
+// several equal keys counts.
+class ProjectReader {
+public:
+    using Sax = nlohmann::json;
+
+    bool null() { return scalar(Scalar()); }
+    bool boolean(bool) { return scalar(Scalar(Scalar::Kind::Bool)); }
+    bool number_integer(Sax::number_integer_t v) {
+        Scalar s(Scalar::Kind::Integer);
+        s.integer = v;
+        return scalar(std::move(s));
+    }
+    bool number_unsigned(Sax::number_unsigned_t v) {
+        Scalar s(Scalar::Kind::Unsigned);
+        s.unsigned_value = v;
+        return scalar(std::move(s));
+    }
+    // The parser hands integers beyond 64 bits over as floats; the literal tells
+    // them apart. (Its decimal point follows the C locale, so the test is for
+    // digits only.)
+    bool number_float(Sax::number_float_t v, const Sax::string_t& literal) {
+        std::string_view digits = literal;
+        if (!digits.empty() && digits.front() == '-')
+            digits.remove_prefix(1);
+        const bool whole = all_digits(digits);
+        Scalar s(whole ? Scalar::Kind::BigInteger : Scalar::Kind::Float);
+        s.number = v;
+        if (whole && wanted())
+            s.text = literal;
+        return scalar(std::move(s));
+    }
+    bool string(Sax::string_t& v) {
+        Scalar s(Scalar::Kind::Text);
+        if (wanted())
+            s.text = std::move(v);
+        return scalar(std::move(s));
+    }
+    bool binary(Sax::binary_t&) { return scalar(Scalar(Scalar::Kind::Composite)); }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Sax::string_t& k) {
+        if (!top_is_object_)
+            return true;
+        if (depth_ == 1) {
+            top_member_ = member_of(k);
+        } else if (depth_ == 2 && open_pos_ >= 0) {
+            pos_key_ = k == "cm" ? PosKey::Cm : k == "steps" ? PosKey::Steps : PosKey::Other;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
+        if (e.id == 406) // number overflow
+            error_ = "Ungültiges JSON: Eine Zahl ist zu groß (" + std::string(e.what()) + ").";
+        else
+            error_ = std::string("Ungültiges JSON: ") + e.what();
+        return false;
+    }
+
+    const std::optional<std::string>& error() const { return error_; }
+    bool top_is_object() const { return top_is_object_; }
+
+    LoadedProject take() {
+        LoadedProject loaded;
+        loaded.created = std::move(created_);
+        for (int i = 0; i < 3; ++i)
+            loaded.pos_text[i] = load_pos_text(pos_[i]);
+        loaded.notes = std::move(notes_);
+        if (speed_) {
+            const std::string_view text = trim(*speed_);
+            if (!text.empty())
+                loaded.speed_cm_s = std::string(text);
+        }
+        return loaded;
+    }
+
+private:
+    enum class Member { Created, Pos1, Pos2, Pos3, Notes, Speed, Other };
+    enum class PosKey { Cm, Steps, Other };
+
+    static Member member_of(std::string_view k) {
+        if (k == "created")
+            return Member::Created;
+        if (k == "pos1")
+            return Member::Pos1;
+        if (k == "pos2")
+            return Member::Pos2;
+        if (k == "pos3")
+            return Member::Pos3;
+        if (k == "notes")
+            return Member::Notes;
+        if (k == "speed_cm_s")
+            return Member::Speed;
+        return Member::Other;
+    }
+    static int pos_index(Member m) {
+        switch (m) {
+        case Member::Pos1:
+            return 0;
+        case Member::Pos2:
+            return 1;
+        case Member::Pos3:
+            return 2;
+        default:
+            return -1;
+        }
+    }
+
+    // Whether the value now arriving is kept (texts are moved, not copied, and
+    // only these).
+    bool wanted() const {
+        if (!top_is_object_)
+            return false;
+        if (depth_ == 1)
+            return top_member_ != Member::Other;
+        return depth_ == 2 && open_pos_ >= 0 && pos_key_ != PosKey::Other;
+    }
+
+    bool scalar(Scalar s) {
+        if (depth_ == 1 && top_is_object_)
+            set_member(std::move(s));
+        else if (depth_ == 2 && top_is_object_ && open_pos_ >= 0)
+            set_pos_field(std::move(s));
+        return true;
+    }
+
+    void set_member(Scalar s) {
+        // A member of another type than text reads as missing.
+        auto text_or_none = [&s]() -> std::optional<std::string> {
+            if (s.kind == Scalar::Kind::Text)
+                return std::move(s.text);
+            return std::nullopt;
+        };
+        switch (top_member_) {
+        case Member::Created:
+            created_ = text_or_none();
+            break;
+        case Member::Notes:
+            notes_ = text_or_none();
+            break;
+        case Member::Speed:
+            speed_ = text_or_none();
+            break;
+        case Member::Other:
+            break;
+        default: {
+            PosMember& pos = pos_[pos_index(top_member_)];
+            pos = PosMember{};
+            pos.present = true;
+            pos.value = std::move(s);
+        }
+        }
+    }
+
+    void set_pos_field(Scalar s) {
+        PosMember& pos = pos_[open_pos_];
+        if (pos_key_ == PosKey::Cm)
+            pos.cm = std::move(s);
+        else if (pos_key_ == PosKey::Steps)
+            pos.steps = std::move(s);
+    }
+
+    bool open(bool is_object) {
+        if (depth_ == 0) {
+            top_is_object_ = is_object;
+        } else if (depth_ == 1 && top_is_object_) {
+            const int index = pos_index(top_member_);
+            if (is_object && index >= 0) {
+                // A new object replaces whatever the member held before.
+                pos_[index] = PosMember{};
+                pos_[index].present = true;
+                pos_[index].is_object = true;
+                open_pos_ = index;
+                pos_key_ = PosKey::Other;
+            } else {
+                set_member(Scalar(Scalar::Kind::Composite));
+            }
+        } else if (depth_ == 2 && top_is_object_ && open_pos_ >= 0) {
+            set_pos_field(Scalar(Scalar::Kind::Composite));
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close() {
+        --depth_;
+        if (depth_ <= 1)
+            open_pos_ = -1;
+        return true;
+    }
+
+    std::size_t depth_ = 0; // containers open around the next value
+    bool top_is_object_ = false;
+    Member top_member_ = Member::Other;
+    int open_pos_ = -1; // index of the position object being read, if any
+    PosKey pos_key_ = PosKey::Other;
+
+    std::optional<std::string> created_;
+    PosMember pos_[3];
+    std::optional<std::string> notes_;
+    std::optional<std::string> speed_;
+    std::optional<std::string> error_;
+};
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // Returns the offset of the first byte that breaks the encoding, if any.
@@ -235,12 +518,6 @@ void append_pos_member(std::string& out, std::string_view key, const PosPayload&
     out += "  },";
     out += newline;
 }
-
-const Json* find_member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 } // namespace
 
 std::optional<PosPayload> pos_payload(std::string_view field_text) {
@@ -377,47 +654,24 @@ std::string encode_project(const ProjectRecord& record, std::string_view newline
     return out;
 }
 
-std::string load_pos_text(const nlohmann::ordered_json* member) {
-    if (member == nullptr)
-        return {};
-    const Json& v = *member;
-    switch (v.type()) {
-    case Json::value_t::object:
-        if (const Json* cm = find_member(v, "cm"))
-            return cm_member_text(*cm);
-        if (const Json* steps = find_member(v, "steps")) {
-            const auto n = whole_steps(*steps);
-            return n ? steps_field_text(*n) : std::string();
-        }
-        return {};
-    case Json::value_t::number_integer: {
-        const auto n = v.get<std::int64_t>();
-        if (n > kBareCmLimit || n < -kBareCmLimit)
-            return steps_field_text(n);
-        return field_cm_text(static_cast<double>(n));
-    }
-    case Json::value_t::number_unsigned: {
-        const auto u = v.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(kBareCmLimit))
-            return field_cm_text(static_cast<double>(u));
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return steps_field_text(static_cast<std::int64_t>(u));
-        // Beyond int64: still a step count, divided in floating point.
-        return field_cm_text(static_cast<double>(u) / STEPS_PER_CM);
-    }
-    case Json::value_t::number_float:
-        return field_cm_text(v.get<double>());
-    case Json::value_t::string:
-        return bare_text_pos(v.get_ref<const std::string&>());
-    default: // null, true, false, array
-        return {};
-    }
+std::string project_too_large_cause(std::uint64_t size) {
+    return "Die Datei ist zu groß: " + std::to_string(size) + " Bytes (höchstens " +
+           std::to_string(PROJECT_FILE_MAX_BYTES) + " Bytes = 4 MiB).";
+}
+
+std::string project_save_too_large_cause(std::uint64_t size) {
+    return "Das Projekt ist zu groß: " + std::to_string(size) + " Bytes (höchstens " +
+           std::to_string(PROJECT_FILE_MAX_BYTES) +
+           " Bytes = 4 MiB). Ein so großes Projekt ließe sich nicht wieder laden; bitte die "
+           "Notizen kürzen.";
 }
 
 // Members of the wrong type are read as missing: a `created` that is not a text
 // shows "-", `notes` that are not a text empty the notes box, a `speed_cm_s` that
 // is not a text (or only blanks) leaves the speed field as it is.
 std::variant<LoadedProject, std::string> read_project(std::string_view file_bytes) {
+    if (file_bytes.size() > PROJECT_FILE_MAX_BYTES)
+        return project_too_large_cause(file_bytes.size());
     if (file_bytes.size() >= 3 && file_bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return std::string("Die Datei beginnt mit einer Byte-Order-Mark (BOM).");
     if (const auto bad = first_invalid_utf8(file_bytes))
@@ -429,37 +683,31 @@ std::variant<LoadedProject, std::string> read_project(std::string_view file_byte
     if (const auto nul = file_bytes.find('\0'); nul != std::string_view::npos)
         return "Ungültiges JSON: Null-Byte in der Datei (Byte " + std::to_string(nul) + ").";
 
-    Json doc;
+    ProjectReader reader;
+    bool parsed = false;
     try {
-        doc = Json::parse(file_bytes);
+        parsed = nlohmann::json::sax_parse(file_bytes.begin(), file_bytes.end(), &reader);
     } catch (const nlohmann::json::exception& e) {
-        // parse_error, and out_of_range for a number too large for a double.
-        return std::string("Ungültiges JSON: ") + e.what();
+        return bounded_cause(std::string("Ungültiges JSON: ") + e.what());
     }
-    if (!doc.is_object())
+    if (!parsed || reader.error())
+        return bounded_cause(reader.error().value_or("Ungültiges JSON."));
+    if (!reader.top_is_object())
         return std::string("Die oberste Ebene ist kein JSON-Objekt.");
-
-    LoadedProject loaded;
-    if (const Json* created = find_member(doc, "created"); created && created->is_string())
-        loaded.created = created->get<std::string>();
-    static const char* const pos_keys[3] = {"pos1", "pos2", "pos3"};
-    for (int i = 0; i < 3; ++i)
-        loaded.pos_text[i] = load_pos_text(find_member(doc, pos_keys[i]));
-    if (const Json* notes = find_member(doc, "notes"); notes && notes->is_string())
-        loaded.notes = notes->get<std::string>();
-    if (const Json* speed = find_member(doc, "speed_cm_s"); speed && speed->is_string()) {
-        const std::string_view text = trim(speed->get_ref<const std::string&>());
-        if (!text.empty())
-            loaded.speed_cm_s = std::string(text);
-    }
-    return loaded;
+    return reader.take();
 }
 
 std::string local_time_text() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+    // The thread-safe conversion has another name and argument order on Windows.
+#ifdef _WIN32
+    if (localtime_s(&local, &now) != 0)
+        return {};
+#else
     if (localtime_r(&now, &local) == nullptr)
         return {};
+#endif
     char buf[32];
     // Only numeric fields: the result is the same in every locale.
     const std::size_t len = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 namespace zachs {
 
 // A position object: cm rounded to three decimals, steps from the unrounded number.
@@ -54,19 +52,29 @@ struct LoadedProject {
     std::optional<std::string> speed_cm_s;
 };
 
-// Parses a whole file. On failure returns the cause as a German sentence (the
-// caller puts it after "Projekt konnte nicht geladen werden:\n"). Refused: a
-// byte-order mark, anything but strict UTF-8, a NUL byte, invalid JSON, a top
-// level other than an object. Members other than the six are ignored;
-// `created`, `notes` and `speed_cm_s` of another type than text read as missing.
-std::variant<LoadedProject, std::string> read_project(std::string_view file_bytes);
+// The largest project file that is read, and written: 4 MiB. Reading runs on
+// the GUI thread, so this also bounds how long a load can hold the panel.
+inline constexpr std::uint64_t PROJECT_FILE_MAX_BYTES = 4 * 1024 * 1024;
 
-// The text a position field gets from one member value; nullptr = member missing.
-// A position object shows its cm as written, a cm text unchanged (or, without
-// cm, its whole step count in cm); a bare whole number above 200 in magnitude is
-// a step count, any other bare number or number text is cm. Anything else, and
-// any number that is not finite, gives "".
-std::string load_pos_text(const nlohmann::ordered_json* member);
+// The causes (after "Projekt konnte nicht geladen/gespeichert werden:\n") for a
+// file, or a project to be saved, of `size` bytes above the limit.
+std::string project_too_large_cause(std::uint64_t size);
+std::string project_save_too_large_cause(std::uint64_t size);
+
+// Parses a whole file in one pass, in time linear in its size; only the six known
+// members are kept. On failure returns the cause as a German sentence (the caller
+// puts it after "Projekt konnte nicht geladen werden:\n"). Refused: more bytes than
+// the limit, a byte-order mark, anything but strict UTF-8, a NUL byte, invalid
+// JSON (also a number too large for a double), a top level other than an object.
+// Members other than the six are ignored; of equal keys the last counts;
+// `created`, `notes` and `speed_cm_s` of another type than text read as missing.
+//
+// A position member gives its field's text: a position object shows its cm as
+// written, a cm text unchanged (or, without cm, its whole step count in cm); a
+// bare whole number (written without fraction and exponent, of any size) above
+// 200 in magnitude is a step count, any other bare number or number text is cm.
+// Anything else gives "".
+std::variant<LoadedProject, std::string> read_project(std::string_view file_bytes);
 
 // The current local time as "%Y-%m-%d %H:%M:%S".
 std::string local_time_text();

@@ -5,9 +5,9 @@
 #include "app/settings.h"
 #include "app/zachs_gui.h"
 #include "project/project_file.h"
+#include "project/project_io.h"
 #include "ui/grid_place.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,6 +46,7 @@ void ZAchsGUI::build_project_panel() {
           pad(2));
     label_created = new QLabel(QStringLiteral("-"));
     label_created->setObjectName(QStringLiteral("label_created"));
+    label_created->setTextFormat(Qt::PlainText); // the text comes from the file
     place(grid, label_created, 1, 1, QStringLiteral("w"), pad(5), pad(2));
 
     auto* buttons = new QFrame();
@@ -128,8 +129,15 @@ void ZAchsGUI::save_project() {
         project_created = QString::fromStdString(local_time_text());
     record.created = project_created.toStdString();
 
-    // 5. Write a new file that replaces the old one only once it is complete.
+    // 5. Write a new file that replaces the old one only once it is complete. A
+    // project too large to be loaded again is not written at all.
     const std::string content = encode_project(record, TEXT_LINE_END);
+    if (content.size() > PROJECT_FILE_MAX_BYTES) {
+        show_message(MessageKind::Error, QStringLiteral("Fehler"),
+                     QStringLiteral("Projekt konnte nicht gespeichert werden:\n") +
+                         QString::fromStdString(project_save_too_large_cause(content.size())));
+        return;
+    }
     // Unbuffered: a short write (disk full, file size limit) shows at once in write()
     // and cancels the new file; a buffered write would only fail in commit()'s final
     // flush, which Qt does not treat as a failure of the commit.
@@ -171,19 +179,9 @@ void ZAchsGUI::load_project() {
         show_message(MessageKind::Error, QStringLiteral("Fehler"),
                      QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        refuse(file.errorString());
-        return;
-    }
-    auto result = read_project(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (const auto* cause = std::get_if<std::string>(&result)) {
-        refuse(QString::fromStdString(*cause));
+    auto result = read_project_file(path);
+    if (const auto* cause = std::get_if<QString>(&result)) {
+        refuse(*cause);
         return;
     }
     const LoadedProject& project = std::get<LoadedProject>(result);
