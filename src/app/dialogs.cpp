@@ -16,6 +16,8 @@ void Dialogs::message(QWidget* parent, MessageKind kind, const QString& title,
         icon = QMessageBox::Warning;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setObjectName(QString::fromLatin1(MESSAGE_OBJECT_NAME));
+    // Causes, paths and controller lines are shown as they came, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

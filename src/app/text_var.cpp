@@ -14,6 +14,9 @@ void TextVar::set(const QString& value) {
 }
 
 void bind(QLabel* label, TextVar* var) {
+    // The values come from the controller, the port list and the operating
+    // system: shown as they came, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setText(var->get());
     QObject::connect(var, &TextVar::changed, label, &QLabel::setText);
 }

@@ -28,7 +28,7 @@ private:
     QString value_;
 };
 
-// The widget shows the variable's value and follows every change.
+// The label shows the variable's value as plain text and follows every change.
 void bind(QLabel* label, TextVar* var);
 // Two-way: typing writes the variable, setting the variable replaces the text.
 void bind(QLineEdit* entry, TextVar* var);

@@ -1,6 +1,7 @@
 #include "app/zachs_gui.h"
 
 #include "app/settings.h"
+#include "ui/theme.h"
 #include "ui/grid_place.h"
 
 #include <QGridLayout>
@@ -69,6 +70,9 @@ void ZAchsGUI::create_widgets() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
+    // The theme covers the panels below this widget only: message boxes and file
+    // dialogs, which are children of the main window, keep the platform's look.
+    central->setStyleSheet(panel_style_sheet());
     auto* grid = new WeightedGrid(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

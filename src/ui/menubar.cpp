@@ -104,7 +104,9 @@ void ZAchsGUI::show_about() {
     dialog->setWindowTitle(QStringLiteral("Über"));
     dialog->setAutoFillBackground(true);
     // Classic widgets: they set their own colours, not the panel's theme.
-    dialog->setStyleSheet(QStringLiteral("QDialog, QFrame#about_content { background: %1; }"
+    // The panel's styles first, so that the dialog's own rules come after them.
+    dialog->setStyleSheet(panel_style_sheet() +
+                          QStringLiteral("QDialog, QFrame#about_content { background: %1; }"
                                          "QLabel { background: %1; color: white; }")
                               .arg(THEME_WINDOW_BG));
     // Input of the whole application goes to the dialog while it is open.

@@ -49,8 +49,8 @@ void ZAchsGUI::_init_theme() {
     // 2. Base style; if it is missing the current one stays.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
-    // 3. The styles of the themed widgets.
-    setStyleSheet(panel_style_sheet());
+    // 3. The styles of the themed widgets are set on the central widget when it
+    // is built, so that they reach no dialog.
 }
 
 } // namespace zachs
