@@ -3,6 +3,7 @@
 
 #include "app/zachs_gui.h"
 #include "gui_helpers.h"
+#include "link/port_list.h"
 #include "pty_peer.h"
 #include "ui/grid_place.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <unistd.h>
@@ -353,6 +355,65 @@ private slots:
         gui->refresh_ports();
         QCOMPARE(gui->port_var->get(), gui->list_serial_ports().first());
         qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Only links to pseudo-terminals are offered: a link to another device or to
+    // a plain file is not a simulator.
+    void port_list_only_pseudo_terminals() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        QTemporaryFile plain;
+        QVERIFY(plain.open());
+        QVERIFY(QFile::link(peer.slave_path(), dir.filePath(QStringLiteral("a-pty"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("b-null"))));
+        QVERIFY(QFile::link(plain.fileName(), dir.filePath(QStringLiteral("c-file"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/ptmx"), dir.filePath(QStringLiteral("d-ptmx"))));
+        QCOMPARE(published_simulator_ports(dir.path()),
+                 QStringList{dir.filePath(QStringLiteral("a-pty"))});
+    }
+
+    // Without a runtime folder the links are looked for in /tmp, and only in a
+    // folder of this user that nobody else can write to.
+    void port_list_fallback_folder_must_be_private() {
+        QTemporaryDir parent;
+        QVERIFY(parent.isValid());
+        const QString dir = parent.filePath(QStringLiteral("links"));
+        QVERIFY(QDir().mkdir(dir));
+        const auto set_mode = [&](QFile::Permissions p) { QVERIFY(QFile::setPermissions(dir, p)); };
+        const QFile::Permissions owner =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+            QFile::WriteUser | QFile::ExeUser;
+        set_mode(owner);
+        QVERIFY(is_private_folder(dir));
+        set_mode(owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QVERIFY(is_private_folder(dir));
+        set_mode(owner | QFile::WriteOther | QFile::ExeOther);
+        QVERIFY(!is_private_folder(dir));
+        set_mode(owner | QFile::WriteGroup);
+        QVERIFY(!is_private_folder(dir));
+        set_mode(owner);
+        const QString link = parent.filePath(QStringLiteral("link-to-links"));
+        QVERIFY(QFile::link(dir, link));
+        QVERIFY(!is_private_folder(link));
+        QVERIFY(!is_private_folder(parent.filePath(QStringLiteral("missing"))));
+        if (::getuid() == 0) {
+            // Root can hand the folder to another user, as another user would own it.
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+            QVERIFY(!is_private_folder(dir));
+        }
+
+        // The fallback itself: used only when it is private.
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString fallback = QStringLiteral("/tmp/zachs-sim-%1").arg(::getuid());
+        const QString chosen = simulator_link_dir();
+        QCOMPARE(chosen.isEmpty(), !is_private_folder(fallback));
+        if (!chosen.isEmpty())
+            QCOMPARE(chosen, fallback);
+        if (!saved.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", saved);
     }
 
     void port_list_empty_keeps_old_name() {

@@ -13,6 +13,11 @@
 
 namespace zachs {
 
+namespace {
+// Where the slave sides of pseudo-terminals live.
+constexpr const char* PSEUDO_TERMINAL_FOLDER = "/dev/pts/";
+} // namespace
+
 QStringList hardware_serial_ports() {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
@@ -26,6 +31,19 @@ QStringList hardware_serial_ports() {
     return names;
 }
 
+bool is_private_folder(const QString& dir) {
+#ifdef _WIN32
+    Q_UNUSED(dir);
+    return false;
+#else
+    struct stat st {};
+    // lstat: a link in its place could point anywhere.
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 QString simulator_link_dir() {
 #ifdef _WIN32
     return QString();
@@ -33,7 +51,10 @@ QString simulator_link_dir() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
         return QString::fromLocal8Bit(runtime) + QStringLiteral("/zachs-sim");
-    return QStringLiteral("/tmp/zachs-sim-%1").arg(::getuid());
+    // Anyone can create a folder in /tmp, also under our name, and plant links in
+    // it: only a folder of ours that nobody else can write to is looked at.
+    const QString fallback = QStringLiteral("/tmp/zachs-sim-%1").arg(::getuid());
+    return is_private_folder(fallback) ? fallback : QString();
 #endif
 }
 
@@ -52,7 +73,9 @@ QStringList published_simulator_ports(const QString& dir) {
         // stat follows the link: a link whose pseudo-terminal is gone fails here.
         if (::stat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st) != 0)
             continue;
-        if (!S_ISCHR(st.st_mode))
+        // Only a pseudo-terminal: a simulator publishes nothing else.
+        if (!S_ISCHR(st.st_mode) ||
+            !entry.canonicalFilePath().startsWith(QLatin1String(PSEUDO_TERMINAL_FOLDER)))
             continue;
         // A link named sim-<pid> whose simulator has died may point at a terminal
         // that another program got since: skip it.

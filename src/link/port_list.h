@@ -13,10 +13,15 @@ QStringList hardware_serial_ports();
 
 // The folder in which a simulator publishes a link to its pseudo-terminal:
 // $XDG_RUNTIME_DIR/zachs-sim when that folder variable names a directory, else
-// /tmp/zachs-sim-<uid>.
+// /tmp/zachs-sim-<uid>, but only when that is a folder (not a link) owned by this
+// user and writable by nobody else; otherwise empty (no folder is looked at).
 QString simulator_link_dir();
 
-// Links in `dir` whose target still exists as a character device, sorted by name.
+// Whether `dir` is a folder, not a link, owned by this user and not writable by
+// the group or others.
+bool is_private_folder(const QString& dir);
+
+// Links in `dir` whose target is a live pseudo-terminal, sorted by name.
 QStringList published_simulator_ports(const QString& dir);
 
 } // namespace zachs
