@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -451,6 +452,94 @@ private slots:
         QCOMPARE(gui->pos1_entry->text(), loaded);
         QCOMPARE(gui->notes(), QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
         QCOMPARE(gui->speed_var->get(), QStringLiteral("0,5"));
+    }
+
+    // A long note without a single blank comes back whole. The notes box wraps
+    // lines at any character: at word boundaries such a note took minutes.
+    void long_note_on_one_line() {
+        QCOMPARE(gui->notes_text->wordWrapMode(), QTextOption::WrapAnywhere);
+        const QString note(300000, QLatin1Char('x'));
+        const QString file = path(QStringLiteral("lang.json"));
+        QVERIFY(write_file(file, "{\"notes\": \"" + note.toUtf8() + "\"}"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+        QCOMPARE(gui->notes(), note);
+    }
+
+    // Files above 4 MiB and anything but a regular file are refused without
+    // being read; nothing changes.
+    void load_refuses_oversized_and_special_files_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("one byte over")
+            << "over" << "Die Datei ist zu groß: 4194305 Bytes (höchstens 4194304 Bytes = 4 MiB).";
+        QTest::newRow("device") << "/dev/zero" << "Die Datei ist keine gewöhnliche Datei.";
+        QTest::newRow("folder") << "folder" << "Die Datei ist keine gewöhnliche Datei.";
+    }
+    void load_refuses_oversized_and_special_files() {
+        QFETCH(QString, which);
+        QFETCH(QString, cause);
+        QString file = which;
+        if (which == QStringLiteral("over")) {
+            file = path(QStringLiteral("over.json"));
+            QByteArray bytes = "{\"pos1\": 5}";
+            bytes += QByteArray(4 * 1024 * 1024 + 1 - bytes.size(), ' ');
+            QVERIFY(write_file(file, bytes));
+            // One byte less loads.
+            QVERIFY(write_file(path(QStringLiteral("at.json")), bytes.chopped(1)));
+            dialogs->open_answers << path(QStringLiteral("at.json"));
+            gui->load_project();
+            QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+            QCOMPARE(gui->pos1_entry->text(), QStringLiteral("5.00"));
+        } else if (which == QStringLiteral("folder")) {
+            file = dir->path();
+        }
+        gui->pos1_entry->setText(QStringLiteral("7"));
+        gui->notes_text->setPlainText(QStringLiteral("bleibt"));
+        const QString name_before = gui->entry_filename->text();
+        dialogs->clear();
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Fehler"));
+        QCOMPARE(dialogs->last_text(), QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
+        QCOMPARE(gui->pos1_entry->text(), QStringLiteral("7"));
+        QCOMPARE(gui->notes(), QStringLiteral("bleibt"));
+        QCOMPARE(gui->entry_filename->text(), name_before);
+    }
+
+    // A project that could not be loaded again is not written, and the file
+    // that is there stays as it was.
+    void save_refuses_project_above_the_limit() {
+        gui->homed = true;
+        const QString file = path(QStringLiteral("gross.json"));
+        QVERIFY(write_file(file, "{\"notes\": \"alt\"}"));
+        gui->current_filename = file;
+        gui->notes_text->setPlainText(QString(4 * 1024 * 1024, QLatin1Char('n')));
+        gui->save_project();
+        QCOMPARE(dialogs->messages.size(), 1);
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Fehler"));
+        QVERIFY2(dialogs->last_text().startsWith(
+                     QStringLiteral("Projekt konnte nicht gespeichert werden:\nDas Projekt ist zu "
+                                    "groß: ")),
+                 qPrintable(dialogs->last_text().left(200)));
+        QVERIFY(dialogs->last_text().contains(QStringLiteral("höchstens 4194304 Bytes")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{\"notes\": \"alt\"}"));
+        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+
+        // Just below the limit it is written, and loads again.
+        dialogs->clear();
+        gui->notes_text->setPlainText(QString(4 * 1024 * 1024 - 200, QLatin1Char('n')));
+        gui->save_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QVERIFY(QFileInfo(file).size() <= 4 * 1024 * 1024);
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+        QCOMPARE(gui->notes().size(), 4 * 1024 * 1024 - 200);
     }
 };
 

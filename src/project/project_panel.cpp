@@ -76,6 +76,10 @@ void ZAchsGUI::build_notes_row(QGridLayout* grid) {
     notes_text = new QPlainTextEdit();
     notes_text->setObjectName(QStringLiteral("notes_text"));
     notes_text->setFrameShape(QFrame::NoFrame);
+    // Lines wrap at any character. Wrapping at word boundaries costs time that
+    // grows with the square of a word's length: a long note without blanks would
+    // hold the panel for minutes.
+    notes_text->setWordWrapMode(QTextOption::WrapAnywhere);
     const int line = notes_text->fontMetrics().lineSpacing();
     notes_text->setMinimumHeight(line * 6 + 2 * 4);
     notes_text->setStyleSheet(QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
