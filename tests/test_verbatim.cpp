@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -219,6 +220,14 @@ private slots:
         auto* caption = gui.findChild<QLabel*>(QStringLiteral("label_state"));
         QVERIFY(caption);
         QCOMPARE(pixel(caption, -2, 1).name(), PANEL_WINDOW.name());
+
+        // The menu bar keeps the platform's colours; the footer, outside the
+        // panels, has the panel's default font.
+        QCOMPARE(pixel(gui.menuBar(), -2, 2).name(),
+                 QApplication::palette().color(QPalette::Window).name());
+        QVERIFY(QApplication::palette().color(QPalette::Window) != PANEL_WINDOW);
+        QCOMPARE(gui.footer->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(gui.centralWidget()->font().pointSize(), UI_FONT_SIZE_PT);
 
         ErrorRecord err;
         err.line = "ERR;LIMIT";

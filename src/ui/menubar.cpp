@@ -61,6 +61,10 @@ QImage subsample_by_4(const QImage& source) {
 
 void ZAchsGUI::_create_menubar() {
     QMenuBar* bar = menuBar();
+    // The menu bar keeps the platform's colours, not the window's blue.
+    QPalette platform = QApplication::palette(bar);
+    platform.setResolveMask(~QPalette::ResolveMask(0));
+    bar->setPalette(platform);
     QMenu* file = bar->addMenu(QStringLiteral("Datei"));
     file->setObjectName(QStringLiteral("menu_datei"));
     file->addAction(QStringLiteral("Datei laden"), this, &ZAchsGUI::load_project);

@@ -45,6 +45,10 @@ void ZAchsGUI::_init_theme() {
         QFont font = QApplication::font();
         font.setPointSize(UI_FONT_SIZE_PT);
         QApplication::setFont(font);
+        // Before the event loop runs Qt tells no existing widget of the new
+        // font; this window exists already, and its children take its font.
+        QEvent changed(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(this, &changed);
     }
     // 2. Base style; if it is missing the current one stays.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
