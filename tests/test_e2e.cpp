@@ -292,6 +292,75 @@ private slots:
         QVERIFY(gui->label_created->text() != QStringLiteral("-"));
     }
 
+    // Files far above the size limit, chosen in the real file dialog while the axis
+    // is connected: the panel refuses them at once, changes nothing, and goes on
+    // showing the axis.
+    void oversized_project_files_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("200 MB") << QStringLiteral("sparse");
+        QTest::newRow("36 MB of members") << QStringLiteral("members");
+    }
+    void oversized_project_files() {
+        QFETCH(QString, shape);
+        gui.reset(); // this test uses the real dialogs
+        auto panel = std::make_unique<ZAchsGUI>();
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        gui.reset(panel.release());
+        start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("20")});
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("gross.json"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        qint64 size = 0;
+        if (shape == QStringLiteral("sparse")) {
+            QVERIFY(out.write("{\"notes\": \"") > 0);
+            size = 200LL * 1000 * 1000;
+            QVERIFY(out.resize(size));
+        } else {
+            QByteArray chunk;
+            out.write("{");
+            for (int i = 0; i < 2000000; ++i) {
+                chunk += "\"member" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",\n";
+                if (chunk.size() > (1 << 20)) {
+                    QVERIFY(out.write(chunk) == chunk.size());
+                    chunk.clear();
+                }
+            }
+            chunk += "\"pos1\": 12.5}";
+            QVERIFY(out.write(chunk) == chunk.size());
+            size = out.size();
+            QVERIFY(size > 36LL * 1000 * 1000);
+        }
+        out.close();
+
+        gui->pos1_entry->setText(QStringLiteral("3,5"));
+        gui->speed_var->set(QStringLiteral("0,7"));
+        test::ModalDriver operator_hand;
+        operator_hand.file_answers << file;
+        gui->findChild<QPushButton*>("btn_load")->click();
+        QTRY_COMPARE(operator_hand.messages.size(), 1);
+        QCOMPARE(operator_hand.file_dialog_titles, QStringList{QStringLiteral("Projekt laden")});
+        QCOMPARE(operator_hand.messages[0].kind, MessageKind::Error);
+        QCOMPARE(operator_hand.messages[0].title, QStringLiteral("Fehler"));
+        QCOMPARE(operator_hand.messages[0].text,
+                 QStringLiteral("Projekt konnte nicht geladen werden:\nDie Datei ist zu groß: "
+                                "%1 Bytes (höchstens 4194304 Bytes = 4 MiB).")
+                     .arg(size));
+        // Nothing changed.
+        QCOMPARE(gui->pos1_entry->text(), QStringLiteral("3,5"));
+        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,7"));
+        QCOMPARE(gui->entry_filename->text(), QString());
+        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        // The panel is alive: the axis homes and the display follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(gui->homed, 15000);
+        QVERIFY(gui->ser && gui->ser->receiver_running());
+        sim->control(QStringLiteral("silence on"));
+        sim->control(QStringLiteral("raw STATUS;STATE_NORMAL;0;0;0;0;4321"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("4321"), 3000);
+    }
+
     // Closing the window while connected during a flood: the receiver has ended by
     // the time the window is gone, since it still takes the lock of the window's
     // status queue once after being stopped.
