@@ -14,10 +14,23 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace zachs;
 using zachs::test::RecordingDialogs;
 using zachs::test::SimProcess;
+
+namespace {
+// Keeps a receiver thread busy for `ms` before it gets to what is handed to it
+// afterwards, as when it gets no CPU for a while.
+void hold_up(QThread* receiver, int ms) {
+    auto* blocker = new QObject();
+    blocker->moveToThread(receiver);
+    QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
+    QMetaObject::invokeMethod(blocker, [ms] { QThread::msleep(ulong(ms)); },
+                              Qt::QueuedConnection);
+}
+} // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -392,6 +405,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
         gui->btn_connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
+    }
+
+    // Quick connect/disconnect cycles during a flood, then the window is closed
+    // right away: every receiver started for the window's status queue has ended
+    // by the time the window is gone, those of the connections closed just before
+    // as well as the open one. A held-up receiver stands for one that gets no CPU
+    // on a loaded machine.
+    void window_closed_after_quick_cycles_data() {
+        QTest::addColumn<bool>("connected_at_close");
+        QTest::addColumn<int>("held_up_ms");
+        QTest::newRow("last connection closed") << false << 0;
+        QTest::newRow("last connection open") << true << 0;
+        QTest::newRow("last connection closed, receiver held up") << false << 300;
+        QTest::newRow("last connection open, receiver held up") << true << 300;
+    }
+    void window_closed_after_quick_cycles() {
+        QFETCH(bool, connected_at_close);
+        QFETCH(int, held_up_ms);
+        start_and_connect({QStringLiteral("--flood")});
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        for (int i = 0; i < 10; ++i) {
+            gui->btn_connect->click(); // Trennen
+            QVERIFY(!gui->ser);
+            gui->btn_connect->click(); // Verbinden
+            QVERIFY(gui->ser);
+            QTest::qWait(i % 3);
+        }
+        QVERIFY(SerialConnection::live_receivers() >= 1);
+        if (held_up_ms > 0)
+            hold_up(gui->ser->thread(), held_up_ms);
+        if (!connected_at_close)
+            gui->btn_connect->click(); // Trennen
+        QCOMPARE(bool(gui->ser), connected_at_close);
+        QElapsedTimer took;
+        took.start();
+        gui.reset();
+        const int alive = SerialConnection::live_receivers();
+        QVERIFY2(alive == 0,
+                 qPrintable(QStringLiteral("%1 receiver(s) still running %2 ms after the window "
+                                           "closed")
+                                .arg(alive)
+                                .arg(took.elapsed())));
+        QVERIFY(dialogs->messages.isEmpty());
     }
 };
 

@@ -28,6 +28,16 @@ bool wait_records(StatusQueue& q, std::size_t n, int timeout_ms = 3000) {
     return q.size() >= n;
 }
 
+// Keeps a receiver thread busy for `ms` before it gets to what is handed to it
+// afterwards, as when it gets no CPU for a while.
+void hold_up(QThread* receiver, int ms) {
+    auto* blocker = new QObject();
+    blocker->moveToThread(receiver);
+    QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
+    QMetaObject::invokeMethod(blocker, [ms] { QThread::msleep(ulong(ms)); },
+                              Qt::QueuedConnection);
+}
+
 int open_fd_count() {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/fd")) {
@@ -157,9 +167,9 @@ private slots:
         QTRY_COMPARE(SerialConnection::live_receivers(), 0);
     }
 
-    // close_and_wait() returns only once the receiver thread has ended, so the queue
-    // may go right after it, even while the peer keeps sending.
-    void close_and_wait_ends_receiver() {
+    // After close(), join_receivers() returns only once the receiver thread has
+    // ended, so the queue may go right after it, even while the peer keeps sending.
+    void join_receivers_after_close_ends_receiver() {
         PtyPeer peer;
         for (int round = 0; round < 10; ++round) {
             auto q = std::make_unique<StatusQueue>();
@@ -173,7 +183,8 @@ private slots:
                 lines += "STATUS;STATE_NORMAL;0;0;0;0;" + QByteArray::number(i) + "\n";
             QVERIFY(peer.write(lines));
             QVERIFY(wait_records(*q, 1));
-            QVERIFY(conn->close_and_wait(2000));
+            conn->close();
+            QVERIFY(SerialConnection::join_receivers(*q, 2000));
             QVERIFY(thread && thread->isFinished());
             q.reset();
             peer.write(lines);
@@ -221,6 +232,49 @@ private slots:
         QVERIFY(total > 0);
         QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(open_fd_count(), fds_before, 5000);
+    }
+
+    // Connections to one queue opened and closed in quick succession while the
+    // controller floods status lines, the last receiver slow to wind down: once
+    // join_receivers() returns, no receiver started for that queue is alive, so the
+    // queue may go. The open receiver of another queue is neither waited for nor
+    // stopped.
+    void join_receivers_ends_every_receiver_of_the_queue() {
+        test::SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--flood")}));
+        PtyPeer other_peer;
+        StatusQueue other_queue;
+        QString error;
+        auto other = SerialConnection::open(other_peer.slave_path(), other_queue, &error);
+        QVERIFY2(other, qPrintable(error));
+
+        auto q = std::make_unique<StatusQueue>();
+        std::unique_ptr<SerialConnection> last;
+        for (int i = 0; i < 8; ++i) {
+            drain(*q);
+            last = SerialConnection::open(sim.port(), *q, &error);
+            QVERIFY2(last, qPrintable(error));
+            QVERIFY(wait_records(*q, 1)); // the receiver is busy with the flood
+            QTest::qWait(i % 3);
+            if (i < 7)
+                last->close();
+        }
+        hold_up(last->thread(), 300);
+        last->close();
+        QVERIFY(SerialConnection::live_receivers(*q) >= 1);
+        QCOMPARE(SerialConnection::live_receivers(other_queue), 1);
+
+        QVERIFY(SerialConnection::join_receivers(*q, 2000));
+        QCOMPARE(SerialConnection::live_receivers(*q), 0);
+        q.reset();
+
+        QCOMPARE(SerialConnection::live_receivers(other_queue), 1);
+        QVERIFY(other->receiver_running());
+        QVERIFY(other_peer.write("STATUS;A;0;0;0;0;1\n"));
+        QVERIFY(wait_records(other_queue, 1));
+        other->close();
+        QVERIFY(SerialConnection::join_receivers(other_queue, 2000));
+        QCOMPARE(SerialConnection::live_receivers(), 0);
     }
 };
 

@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     const int rc = app.exec();
+    // The window waits for the receivers of its status queue as it goes; one that
+    // did not end in time still may not outlive the application object. Nothing is
+    // sent.
     delete window.data();
-    // No receiver thread may outlive the application object; nothing is sent.
     zachs::SerialConnection::shutdown_all(500);
     return rc;
 }

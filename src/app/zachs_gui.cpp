@@ -60,10 +60,12 @@ ZAchsGUI::~ZAchsGUI() {
         b->command_down = nullptr;
         b->command_up = nullptr;
     }
-    // The receiver is told to stop, and this waits for it to end: it still takes
-    // the lock of this object's status queue once after being stopped.
+    // The open connection's receiver is told to stop, and this waits for it and for
+    // the receivers of connections closed before, which may still be winding down:
+    // each takes the lock of this object's status queue once after being stopped.
     if (ser)
-        ser->close_and_wait(2000);
+        ser->close();
+    SerialConnection::join_receivers(status_queue, 2000);
 }
 
 void ZAchsGUI::create_widgets() {

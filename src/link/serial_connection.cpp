@@ -3,11 +3,13 @@
 #include "link/receiver_handoff.h"
 #include "link/receiver_worker.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSerialPort>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <utility>
@@ -20,22 +22,30 @@ double wall_clock_seconds() {
 }
 
 namespace {
-// Receiver threads started by this program, so it can end them on the way out.
-// Only the GUI thread touches this list; a finished thread deletes itself later
-// and its entry becomes null.
-QList<QPointer<QThread>>& receiver_threads() {
-    static QList<QPointer<QThread>> threads;
-    return threads;
+// A receiver thread started by this program and the status queue it appends to.
+struct Receiver {
+    QPointer<QThread> thread;
+    const StatusQueue* queue = nullptr;
+    // Its connection was closed (or never opened): it may still be releasing its
+    // port.
+    bool closing = false;
+};
+// Receiver threads started by this program, so the owner of a status queue can
+// wait for those of its queue before the queue goes, and the program can end them
+// on the way out. Only the GUI thread touches this list; a finished thread deletes
+// itself later and its entry becomes null.
+QList<Receiver>& receivers() {
+    static QList<Receiver> list;
+    return list;
 }
-// Receivers of closed connections that may still be releasing their port.
-QList<QPointer<QThread>>& closing_threads() {
-    static QList<QPointer<QThread>> threads;
-    return threads;
+void prune_receivers() {
+    receivers().removeIf(
+        [](const Receiver& r) { return r.thread.isNull() || r.thread->isFinished(); });
 }
-void prune_receiver_threads() {
-    auto gone = [](const QPointer<QThread>& t) { return t.isNull() || t->isFinished(); };
-    receiver_threads().removeIf(gone);
-    closing_threads().removeIf(gone);
+void mark_closing(const QThread* thread) {
+    for (Receiver& r : receivers())
+        if (thread && r.thread == thread)
+            r.closing = true;
 }
 } // namespace
 
@@ -55,12 +65,12 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     // closed must have released its port before a new one is opened, or a quick
     // "Trennen" then "Verbinden" fails with the port still busy. Shutting down takes
     // the old receiver a moment only.
-    prune_receiver_threads();
-    for (QThread* old : closing_threads())
-        if (old)
-            old->wait(2000);
-    prune_receiver_threads();
-    receiver_threads().append(thread);
+    prune_receivers();
+    for (const Receiver& old : receivers())
+        if (old.closing && old.thread)
+            old.thread->wait(2000);
+    prune_receivers();
+    receivers().append(Receiver{thread, &queue});
     thread->start();
 
     // Running before the port opens, so not a byte read is lost.
@@ -75,6 +85,7 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     if (!ok) {
         queue.stop_producer(*conn->running_);
         QMetaObject::invokeMethod(worker, ShutdownHandoff{worker}, Qt::QueuedConnection);
+        mark_closing(thread);
         conn->closed_ = true;
         if (error)
             *error = QString::fromStdString(err);
@@ -103,23 +114,28 @@ void SerialConnection::close() {
     // shutdown request, so the pointer is still valid here.
     ReceiverWorker* w = worker_;
     QMetaObject::invokeMethod(w, ShutdownHandoff{w}, Qt::QueuedConnection);
-    closing_threads().append(thread_);
+    mark_closing(thread_);
 }
 
-bool SerialConnection::close_and_wait(int timeout_ms) {
-    close();
-    // The thread deletes itself only from the GUI thread's event loop, which does
-    // not run while this waits, so the guarded pointer stays good.
-    QThread* t = thread_;
-    return !t || t->wait(timeout_ms);
+bool SerialConnection::join_receivers(const StatusQueue& queue, int timeout_ms) {
+    prune_receivers();
+    // The threads delete themselves only from the GUI thread's event loop, which
+    // does not run while this waits, so the guarded pointers stay good.
+    const QDeadlineTimer deadline(timeout_ms);
+    bool all_ended = true;
+    for (const Receiver& r : receivers())
+        if (r.queue == &queue && r.thread && !r.thread->wait(deadline))
+            all_ended = false;
+    prune_receivers();
+    return all_ended;
 }
 
 void SerialConnection::shutdown_all(int timeout_ms) {
-    prune_receiver_threads();
-    const QList<QPointer<QThread>> threads = receiver_threads();
-    receiver_threads().clear();
-    closing_threads().clear();
-    for (QThread* t : threads) {
+    prune_receivers();
+    const QList<Receiver> list = receivers();
+    receivers().clear();
+    for (const Receiver& r : list) {
+        QThread* t = r.thread;
         if (!t)
             continue;
         // Ending the event loop finishes the thread; the worker, and with it the
@@ -131,8 +147,14 @@ void SerialConnection::shutdown_all(int timeout_ms) {
 }
 
 int SerialConnection::live_receivers() {
-    prune_receiver_threads();
-    return int(receiver_threads().size());
+    prune_receivers();
+    return int(receivers().size());
+}
+
+int SerialConnection::live_receivers(const StatusQueue& queue) {
+    prune_receivers();
+    return int(std::count_if(receivers().cbegin(), receivers().cend(),
+                             [&](const Receiver& r) { return r.queue == &queue; }));
 }
 
 } // namespace zachs

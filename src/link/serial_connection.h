@@ -45,11 +45,6 @@ public:
     // Stops the receiver (it adds no record after this returns), closes the port on
     // its thread and lets the thread end by itself. Does not wait. Idempotent.
     void close();
-    // close(), then waits at most `timeout_ms` for the receiver thread to end. The
-    // owner of the status queue calls this before the queue goes away: a receiver
-    // still winding down takes the queue's lock once more before it sees that it
-    // was stopped. Returns true when the thread has ended.
-    bool close_and_wait(int timeout_ms);
 
     // True while the receiver reads; false after close() or after a read failed
     // (a hang-up of the peer, the adapter unplugged).
@@ -59,13 +54,23 @@ public:
     QThread* thread() const { return thread_; }
     const QString& port_name() const { return port_name_; }
 
+    // Waits at most `timeout_ms` in all until every receiver thread started for
+    // `queue` has ended: those of connections closed earlier, which end by
+    // themselves, and that of a failed open. The owner of the queue closes its open
+    // connection and then calls this before the queue goes away: a receiver still
+    // winding down takes the queue's lock once more before it sees that it was
+    // stopped. Sends nothing. Returns true when none is left. GUI thread only.
+    static bool join_receivers(const StatusQueue& queue, int timeout_ms);
+
     // Ends every receiver thread still alive and waits for each at most
     // `timeout_ms`: used on the way out so no thread outlives the application
     // object. Sends nothing. GUI thread only, like live_receivers().
     static void shutdown_all(int timeout_ms = 1000);
 
-    // Number of receiver threads not yet finished (for tests and benchmarks).
+    // Number of receiver threads not yet finished, in all or of those started for
+    // `queue` (for tests and benchmarks).
     static int live_receivers();
+    static int live_receivers(const StatusQueue& queue);
 
 private:
     SerialConnection() = default;
