@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace zachs {
@@ -19,8 +20,12 @@ double wall_clock_seconds();
 // Lives on the receiver thread and owns the port there.
 class ReceiverWorker : public QObject {
 public:
-    ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running)
-        : queue_(queue), running_(std::move(running)) {}
+    // `shutdown_handed_over` becomes ready once the GUI thread has finished handing
+    // over the shutdown request (see shutdown()).
+    ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,
+                   std::future<void> shutdown_handed_over)
+        : queue_(queue), running_(std::move(running)),
+          shutdown_handed_over_(std::move(shutdown_handed_over)) {}
 
     bool open_port(const QString& name, QString* error) {
         port_ = new QSerialPort(this);
@@ -63,6 +68,12 @@ public:
             delete port_;
             port_ = nullptr;
         }
+        // Qt hands a request over in two steps: it queues the request and then
+        // wakes this thread's event dispatcher. This thread may run the request in
+        // between; ending now would delete the dispatcher while the GUI thread still
+        // wakes it. So the thread ends only once the GUI thread says the hand-off is
+        // complete, a few instructions after the request was queued.
+        shutdown_handed_over_.wait();
         thread()->quit();
     }
 
@@ -117,6 +128,7 @@ private:
     std::shared_ptr<std::atomic<bool>> running_;
     QSerialPort* port_ = nullptr;
     LineAssembler assembler_;
+    std::future<void> shutdown_handed_over_;
 };
 
 

@@ -57,7 +57,8 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
 
     auto* thread = new QThread();
     thread->setObjectName(QStringLiteral("serial receiver"));
-    auto* worker = new ReceiverWorker(queue, conn->running_);
+    auto* worker =
+        new ReceiverWorker(queue, conn->running_, conn->shutdown_handed_over_.get_future());
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -85,6 +86,7 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     if (!ok) {
         queue.stop_producer(*conn->running_);
         QMetaObject::invokeMethod(worker, ShutdownHandoff{worker}, Qt::QueuedConnection);
+        conn->shutdown_handed_over_.set_value();
         mark_closing(thread);
         conn->closed_ = true;
         if (error)
@@ -111,9 +113,10 @@ void SerialConnection::close() {
     closed_ = true;
     queue_->stop_producer(*running_);
     // The worker lives until its thread has finished, which happens only after this
-    // shutdown request, so the pointer is still valid here.
+    // shutdown request has been handed over, so the pointer is still valid here.
     ReceiverWorker* w = worker_;
     QMetaObject::invokeMethod(w, ShutdownHandoff{w}, Qt::QueuedConnection);
+    shutdown_handed_over_.set_value();
     mark_closing(thread_);
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace zachs {
@@ -80,6 +81,9 @@ private:
     std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<QThread> thread_;
     ReceiverWorker* worker_ = nullptr;
+    // Set right after the shutdown request has been handed to the receiver; the
+    // receiver thread ends only then.
+    std::promise<void> shutdown_handed_over_;
     bool closed_ = false;
 };
 
