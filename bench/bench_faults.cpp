@@ -2,10 +2,13 @@
 // pseudo-terminal this program writes itself. Each run prints its figures as
 // "key value" lines and ends with "RESULT PASS" or "RESULT FAIL".
 //
-// Usage: zachs-bench-faults RUN [--cycles N] [--pty-flood 0|1] [--seconds S] [--box-ms N]
+// Usage: zachs-bench-faults RUN [--cycles N] [--windows N] [--pty-flood 0|1] [--seconds S]
+//                              [--box-ms N]
 //   cycles    connect/disconnect cycles during a status flood (the simulator, or
 //             with --pty-flood 1 a thread of this program): threads and file
 //             descriptors before and after, the panel still works
+//   window-close  N windows, each closed right after quick connect/disconnect
+//             cycles during the flood: no receiver alive once the window is gone
 //   hangup    hang-up in the middle of a line (simulator, and a pseudo-terminal
 //             whose half line would parse): no record of it, time-out look,
 //             reconnect to a new simulator
@@ -34,6 +37,7 @@ namespace {
 struct Options {
     bool pty_flood = false;
     int cycles = 500;
+    int windows = 20;
     double seconds = 30;
     int box_ms = 10000;
 };
@@ -75,36 +79,47 @@ bool usb_is(ZAchsGUI& gui, const char* state, int timeout_ms) {
 
 // ---- cycles ---------------------------------------------------------------------
 
-void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
-    // With --pty-flood 1 a thread of this program floods a pseudo-terminal
-    // instead (no child process at all).
-    PtyMaster pty;
-    std::atomic<bool> stop_flood{false};
-    std::thread flood;
-    QString port = sim.port();
-    if (o.pty_flood) {
-        ::fcntl(pty.fd(), F_SETFL, ::fcntl(pty.fd(), F_GETFL) | O_NONBLOCK);
-        port = pty.slave_path();
-        flood = std::thread([&] {
+// The status flood of the cycles runs: the simulator started with --flood, or with
+// --pty-flood 1 a thread of this program writing into a pseudo-terminal (no child
+// process at all).
+class Flood {
+public:
+    Flood(SimChild& sim, bool pty_flood) : port_(sim.port()) {
+        if (!pty_flood)
+            return;
+        ::fcntl(pty_.fd(), F_SETFL, ::fcntl(pty_.fd(), F_GETFL) | O_NONBLOCK);
+        port_ = pty_.slave_path();
+        thread_ = std::thread([this] {
             char buf[256];
-            for (long long n = 1; !stop_flood; ++n) {
+            for (long long n = 1; !stop_; ++n) {
                 const std::string line = status_line(n);
-                (void)!::write(pty.fd(), line.data(), line.size());
-                while (::read(pty.fd(), buf, sizeof buf) > 0) {
+                (void)!::write(pty_.fd(), line.data(), line.size());
+                while (::read(pty_.fd(), buf, sizeof buf) > 0) {
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
     }
-    struct Stop {
-        std::atomic<bool>& flag;
-        std::thread& t;
-        ~Stop() {
-            flag = true;
-            if (t.joinable())
-                t.join();
-        }
-    } stop_at_end{stop_flood, flood};
+    ~Flood() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    const QString& port() const { return port_; }
+
+private:
+    PtyMaster pty_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    QString port_;
+};
+
+void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
+    const Flood flood(sim, o.pty_flood);
+    const QString& port = flood.port();
     // One connection first, so whatever Qt sets up once (the serial port's
     // notifiers, thread-local data) is there before the first count.
     connect_to(gui, port);
@@ -162,6 +177,67 @@ void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
     check(shows_status_again(gui, 2000), "connects again: status shown");
     gui.btn_connect->click();
     pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000);
+}
+
+// ---- window closed after quick cycles ---------------------------------------------
+
+// Window after window: quick connect/disconnect cycles during the flood, then the
+// window is closed at once, every other one with its last connection still open.
+// Right after the window is gone no receiver may be alive: a receiver of the
+// window's status queue still takes the queue's lock once after being stopped.
+void run_window_close(std::unique_ptr<ZAchsGUI>& gui, CountingDialogs& dialogs, SimChild& sim,
+                      const Options& o) {
+    constexpr int CYCLES_PER_WINDOW = 10;
+    const Flood flood(sim, o.pty_flood);
+    const QString& port = flood.port();
+    int failed_opens = 0;
+    int windows_with_live_receiver = 0;
+    int receivers_left = 0;
+    int max_live_at_close = 0;
+    std::vector<double> close_ms;
+    for (int w = 0; w < o.windows; ++w) {
+        connect_to(*gui, port);
+        if (!usb_is(*gui, "ok", 3000))
+            harness_error(QStringLiteral("no status from the simulator"));
+        for (int i = 0; i < CYCLES_PER_WINDOW; ++i) {
+            gui->btn_connect->click(); // Trennen
+            gui->btn_connect->click(); // Verbinden
+            if (!gui->ser) {
+                ++failed_opens;
+                pump(10);
+                gui->btn_connect->click();
+                if (!gui->ser)
+                    harness_error(QStringLiteral("cannot connect again to ") + port);
+            }
+            pump(i % 3);
+        }
+        if (w % 2 == 0)
+            gui->btn_connect->click(); // Trennen
+        max_live_at_close = std::max(max_live_at_close, SerialConnection::live_receivers());
+        const auto t0 = Clock::now();
+        gui.reset();
+        close_ms.push_back(ms_between(t0, Clock::now()));
+        const int alive = SerialConnection::live_receivers();
+        receivers_left += alive;
+        if (alive > 0)
+            ++windows_with_live_receiver;
+        // The next window starts without a receiver of this one.
+        if (!pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000))
+            harness_error(QStringLiteral("a receiver did not end within 5 s"));
+        gui = std::make_unique<ZAchsGUI>(&dialogs);
+        gui->show();
+        pump(20);
+    }
+    std::printf("windows %d\n", o.windows);
+    std::printf("cycles_per_window %d\n", CYCLES_PER_WINDOW);
+    std::printf("failed_opens %d\n", failed_opens);
+    std::printf("max_live_receivers_at_close %d\n", max_live_at_close);
+    std::printf("close_ms_median %.1f\nclose_ms_max %.1f\n", percentile(close_ms, 50),
+                percentile(close_ms, 100));
+    std::printf("windows_with_live_receiver %d\n", windows_with_live_receiver);
+    std::printf("receivers_left_after_close %d\n", receivers_left);
+    check(failed_opens == 0, "every connect succeeded");
+    check(windows_with_live_receiver == 0, "no receiver alive once the window is gone");
 }
 
 // ---- hang-up mid line -------------------------------------------------------------
@@ -472,11 +548,14 @@ void run_errbox(ZAchsGUI& gui, CountingDialogs& dialogs, const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so the figures printed before a crash are not lost.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zachs-bench-faults cycles|hangup|overlong|garbage|silence|errbox"
-                             " [--cycles N] [--seconds S] [--box-ms N]\n");
+        std::fprintf(stderr, "usage: zachs-bench-faults cycles|window-close|hangup|overlong|garbage|"
+                             "silence|errbox [--cycles N] [--windows N] [--pty-flood 0|1]"
+                             " [--seconds S] [--box-ms N]\n");
         return 2;
     }
     const std::string run = argv[1];
@@ -488,6 +567,8 @@ int main(int argc, char** argv) {
             o.seconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--box-ms"))
             o.box_ms = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--windows"))
+            o.windows = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--pty-flood"))
             o.pty_flood = std::atoi(argv[i + 1]) != 0;
     }
@@ -495,7 +576,8 @@ int main(int argc, char** argv) {
     // The flooding simulator of the cycles run is started before the window
     // exists, so the process forks before any other thread or lock is in use.
     SimChild flood_sim;
-    if (run == "cycles" && !o.pty_flood && !flood_sim.start({QStringLiteral("--flood")}))
+    const bool flood_run = run == "cycles" || run == "window-close";
+    if (flood_run && !o.pty_flood && !flood_sim.start({QStringLiteral("--flood")}))
         harness_error(flood_sim.error());
     CountingDialogs dialogs;
     auto gui = std::make_unique<ZAchsGUI>(&dialogs);
@@ -504,6 +586,8 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     if (run == "cycles")
         run_cycles(*gui, flood_sim, o);
+    else if (run == "window-close")
+        run_window_close(gui, dialogs, flood_sim, o);
     else if (run == "hangup")
         run_hangup(*gui, o);
     else if (run == "overlong")
