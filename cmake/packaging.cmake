@@ -14,26 +14,11 @@
 include(GNUInstallDirs)
 
 # ---------------------------------------------------------------------------
-# Package version: the panel's own version text GUI_VERSION ("v1.0") in
-# src/app/settings.h, without its leading "v". The number is kept only there.
-set(ZACHS_SETTINGS_HEADER "${PROJECT_SOURCE_DIR}/src/app/settings.h")
-file(STRINGS "${ZACHS_SETTINGS_HEADER}" _zachs_version_lines REGEX "[ \t]GUI_VERSION[ \t]*=")
-list(LENGTH _zachs_version_lines _zachs_version_count)
-if(NOT _zachs_version_count EQUAL 1
-   OR NOT _zachs_version_lines MATCHES "GUI_VERSION[ \t]*=[ \t]*QStringLiteral\\(\"v([0-9][0-9A-Za-z.+~]*)\"\\)")
-  message(FATAL_ERROR "packaging: cannot read the version from ${ZACHS_SETTINGS_HEADER}: "
-                      "expected one line like GUI_VERSION = QStringLiteral(\"v1.0\"), found "
-                      "${_zachs_version_count}: '${_zachs_version_lines}'")
-endif()
-set(ZACHS_PACKAGE_VERSION "${CMAKE_MATCH_1}")
-# A changed version text configures again.
-set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${ZACHS_SETTINGS_HEADER}")
-if(NOT ZACHS_PACKAGE_VERSION VERSION_EQUAL PROJECT_VERSION)
-  message(WARNING "packaging: GUI_VERSION in settings.h says ${ZACHS_PACKAGE_VERSION}, "
-                  "project() says ${PROJECT_VERSION}; the package takes ${ZACHS_PACKAGE_VERSION}")
-endif()
-message(STATUS "Package version ${ZACHS_PACKAGE_VERSION} (from GUI_VERSION in settings.h)")
+# Package version: the VERSION of project() in the top CMakeLists.txt, the one
+# place the number is written (the panel shows it as "v" + the number, from the
+# header src/version.h.in generates).
+set(ZACHS_PACKAGE_VERSION "${PROJECT_VERSION}")
+message(STATUS "Package version ${ZACHS_PACKAGE_VERSION} (from project())")
 
 # ---------------------------------------------------------------------------
 # Programs and the logo.

@@ -88,13 +88,24 @@ pass "unpacked with dpkg-deb -x"
 # --- control fields ---------------------------------------------------------
 field() { dpkg-deb -f "$deb" "$1" 2>/dev/null; }
 
-gui_version="$(sed -n 's/.*GUI_VERSION[[:space:]]*=[[:space:]]*QStringLiteral("v\([^"]*\)").*/\1/p' \
-  "$root/src/app/settings.h")"
+# The version is written once, in project(... VERSION ...) of the top CMakeLists.txt.
+project_version="$(sed -n 's/^[[:space:]]*project([[:space:]]*zachs_panel[[:space:]].*VERSION[[:space:]]\{1,\}\([0-9][0-9A-Za-z.+~]*\).*/\1/p' \
+  "$root/CMakeLists.txt" | head -n 1)"
 version="$(field Version)"
-if [ -n "$gui_version" ] && [ "$version" = "$gui_version" ]; then
-  pass "package version $version equals GUI_VERSION v$gui_version without the v"
+if [ -n "$project_version" ] && [ "$version" = "$project_version" ]; then
+  pass "package version $version equals the VERSION of project() in CMakeLists.txt"
 else
-  fail "package version '$version' does not equal GUI_VERSION without the v ('$gui_version')"
+  fail "package version '$version' does not equal the VERSION of project() in CMakeLists.txt ('$project_version')"
+fi
+# The header the panel takes its "v<version>" from, when the package was built here.
+if [ -z "${PACKAGE_DEB:-}" ]; then
+  header="${1:-$root/build}/generated/zachs/version.h"
+  header_version="$(sed -n 's/^#define ZACHS_VERSION "\([^"]*\)".*/\1/p' "$header" 2>/dev/null)"
+  if [ -n "$header_version" ] && [ "$header_version" = "$version" ]; then
+    pass "the panel's version header says $header_version too"
+  else
+    fail "the panel's version header $header says '$header_version', the package '$version'"
+  fi
 fi
 
 check "package name is zachs-panel" test "$(field Package)" = "zachs-panel"

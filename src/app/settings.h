@@ -1,13 +1,16 @@
 #pragma once
 // Program-wide settings, fixed at build time.
 
+#include "zachs/version.h"
+
 #include <QString>
 
 namespace zachs {
 
 inline const QString APP_TITLE = QStringLiteral("Z-Achse Steuerung");
 inline const QString APP_FILENAME = QStringLiteral("vantrel_Z-Achse_control");
-inline const QString GUI_VERSION = QStringLiteral("v1.0");
+// "v" and the version of project() in the top CMakeLists.txt, e.g. "v1.0".
+inline const QString GUI_VERSION = QStringLiteral("v" ZACHS_VERSION);
 inline const QString APP_VERSION = GUI_VERSION;
 inline const QString APP_AUTHOR = QStringLiteral("Vantrel");
 inline const QString APP_URL = QStringLiteral("https://www.vantrel.example");
