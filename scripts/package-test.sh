@@ -52,7 +52,7 @@ check() { # check <description> <command...>
 }
 
 missing=()
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate xvfb-run xauth xwininfo import identify compare; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate xvfb-run xauth xwininfo import identify compare convert; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -239,32 +239,43 @@ if [ -n "$entry" ]; then
 fi
 
 # --- the panel under Xvfb, started as its desktop entry starts it ---------------
+differing_pixels() { # differing_pixels <a.png> <b.png>: count, empty when the sizes differ
+  local size_a size_b
+  size_a="$(identify -format '%wx%h' "$1" 2>/dev/null)"
+  size_b="$(identify -format '%wx%h' "$2" 2>/dev/null)"
+  [ -n "$size_a" ] && [ "$size_a" = "$size_b" ] || return 0
+  # ImageMagick may print large counts as 1.2e+06.
+  compare -metric AE "$1" "$2" null: 2>&1 | awk 'NR == 1 && $1 ~ /^[0-9.e+]+$/ { printf "%d", $1 }'
+}
 if [ -n "$entry" ] && [ -n "$path" ] && [ -d "$pkgroot$path" ]; then
   panel="$pkgroot$exec_prog"
-  mkdir -p "$work/no-logo"
+  mkdir -p "$work/no-logo" "$work/other-logo"
+  # A logo unlike the shipped one, which a zachs_logo.png in the working directory replaces.
+  convert -size 200x200 xc:'#ff00ff' "png:$work/other-logo/zachs_logo.png"
   # Runs with the library search path as it is: the system's Qt, as installed.
   if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$pkgroot$path" "$work/from-path.png"; then
     pass "the panel started in Path shows a window titled \"$TITLE\""
-    # The panel runs on without its logo, so the proof is the picture: the
-    # window started in Path must differ from one started where no logo is.
+    # The logo is built in: started where no logo file is, the window looks the same
+    # as in Path; started beside another zachs_logo.png, it shows that one.
     if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$work/no-logo" "$work/no-logo.png"; then
-      size_path="$(identify -format '%wx%h' "$work/from-path.png" 2>/dev/null)"
-      size_none="$(identify -format '%wx%h' "$work/no-logo.png" 2>/dev/null)"
-      differing=""
-      if [ -n "$size_path" ] && [ "$size_path" = "$size_none" ]; then
-        # Pixels that differ (ImageMagick may print large counts as 1.2e+06).
-        differing="$(compare -metric AE "$work/from-path.png" "$work/no-logo.png" null: 2>&1 |
-                     awk 'NR == 1 && $1 ~ /^[0-9.e+]+$/ { printf "%d", $1 }')"
-      fi
-      if [ -n "$size_path" ] && [ -n "$size_none" ] && [ "$size_path" != "$size_none" ]; then
-        pass "the panel started in Path shows its logo (window $size_path, without the logo $size_none)"
-      elif [ -n "$differing" ] && [ "$differing" -ge 1000 ]; then
-        pass "the panel started in Path shows its logo ($differing pixels differ from a start without the logo)"
+      differing="$(differing_pixels "$work/from-path.png" "$work/no-logo.png")"
+      if [ -n "$differing" ] && [ "$differing" -lt 1000 ]; then
+        pass "the panel started without a logo file shows the built-in logo ($differing pixels differ from the start in Path)"
       else
-        fail "the panel started in Path looks like one without the logo (differing pixels: $differing)"
+        fail "the panel started without a logo file differs from the start in Path (differing pixels: '$differing')"
       fi
     else
       fail "the panel started in a folder without the logo shows no window: $(tail -n 5 "$work/no-logo.png.log")"
+    fi
+    if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$work/other-logo" "$work/other-logo.png"; then
+      differing="$(differing_pixels "$work/from-path.png" "$work/other-logo.png")"
+      if [ -n "$differing" ] && [ "$differing" -ge 1000 ]; then
+        pass "a zachs_logo.png in the working directory replaces the built-in logo ($differing pixels differ)"
+      else
+        fail "the panel started beside another zachs_logo.png looks like the start in Path (differing pixels: '$differing')"
+      fi
+    else
+      fail "the panel started beside another logo shows no window: $(tail -n 5 "$work/other-logo.png.log")"
     fi
   else
     fail "the panel started in Path shows no window titled \"$TITLE\": $(tail -n 5 "$work/from-path.png.log" 2>/dev/null)"

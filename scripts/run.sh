@@ -13,8 +13,6 @@ sim=$!
 trap 'kill "$sim" 2>/dev/null || true' EXIT
 sleep 0.3
 
-# The logo is read from the working directory.
-cd "$root/assets"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the panel under Xvfb (nothing will be visible)." >&2
   xvfb-run -a "$root/build/src/zachs-panel"

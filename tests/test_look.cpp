@@ -6,13 +6,16 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,26 @@ QDialog* open_about(ZAchsGUI* gui) {
     gui->show_about();
     return gui->findChild<QDialog*>(QStringLiteral("about_dialog"));
 }
+
+QImage argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+
+// A logo unlike the shipped one: another size, opaque, every pixel its own colour.
+QImage other_logo() {
+    QImage img(120, 80, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(2 * x, 3 * y, (7 * x + 5 * y) % 256));
+    return img;
+}
+
+QByteArray image_bytes(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+QByteArray png_bytes(const QImage& image) { return image_bytes(image, "PNG"); }
 } // namespace
 
 class TestLook : public QObject {
@@ -221,43 +244,68 @@ private slots:
                 QCOMPARE(small.pixel(x, y), img.pixel(4 * x, 4 * y));
     }
 
-    // The logo is read from the working directory; without it both logos are absent.
-    void logo_from_working_directory() {
-        QTemporaryDir with_logo;
-        QVERIFY(QFile::copy(QStringLiteral(ZACHS_LOGO_PATH),
-                            with_logo.filePath(QString::fromLatin1(ZAchsGUI::LOGO_FILE_NAME))));
-        QDir::setCurrent(with_logo.path());
-        ZAchsGUI with(dialogs.get());
-        QVERIFY(with.logo_img_200 && with.logo_img_small);
-        QCOMPARE(with.logo_img_200->size(), QSize(200, 200));
-        QCOMPARE(with.logo_img_small->size(), QSize(50, 50));
-        QVERIFY(with.logo_img_200->hasAlphaChannel());
-        QCOMPARE(qAlpha(with.logo_img_200->pixel(0, 199)), 0); // transparent corner
-        QCOMPARE(qAlpha(with.logo_img_small->pixel(0, 49)), 0);
-        QVERIFY(with.logo_label);
-        QDialog* about = open_about(&with);
-        QVERIFY(about->findChild<QLabel*>(QStringLiteral("about_logo")));
-        about->close();
+    // The logo is compiled in; a zachs_logo.png in the working directory replaces it,
+    // and one that does not load as a PNG leaves the compiled-in logo. The window's
+    // logo is the image subsampled by 4, the about dialog's the image itself.
+    void logo_sources_data() {
+        QTest::addColumn<QByteArray>("file");  // zachs_logo.png in the working directory
+        QTest::addColumn<bool>("replaces");    // the file is the logo shown
+        const QByteArray other = png_bytes(other_logo());
+        QTest::newRow("no file: compiled-in logo") << QByteArray() << false;
+        QTest::newRow("another PNG replaces it") << other << true;
+        QTest::newRow("text, not an image") << QByteArray("not a png") << false;
+        QTest::newRow("empty file") << QByteArray("") << false;
+        QTest::newRow("PNG cut after its header") << other.left(33) << false;
+        QTest::newRow("a BMP under the PNG name") << image_bytes(other_logo(), "BMP") << false;
+    }
+    void logo_sources() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, replaces);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!file.isNull()) {
+            QFile f(dir.filePath(QString::fromLatin1(ZAchsGUI::LOGO_FILE_NAME)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(file), file.size());
+            f.close();
+        }
+        QVERIFY(QDir::setCurrent(dir.path()));
 
-        QTemporaryDir without_logo;
-        QDir::setCurrent(without_logo.path());
-        ZAchsGUI without(dialogs.get());
-        QVERIFY(!without.logo_img_200 && !without.logo_img_small);
-        QVERIFY(!without.logo_label);
-        QDialog* plain = open_about(&without);
-        QVERIFY(!plain->findChild<QLabel*>(QStringLiteral("about_logo")));
-        plain->close();
+        const QImage shipped(QStringLiteral(ZACHS_LOGO_PATH));
+        QVERIFY(!shipped.isNull());
+        const QImage expected = argb(replaces ? other_logo() : shipped);
+        const QImage expected_small = subsample_by_4(expected);
+
+        ZAchsGUI g(dialogs.get());
+        QVERIFY(g.logo_img_200 && g.logo_img_small);
+        QCOMPARE(argb(*g.logo_img_200), expected);
+        QCOMPARE(argb(*g.logo_img_small), expected_small);
+        QVERIFY(g.logo_label);
+        QCOMPARE(argb(g.logo_label->pixmap().toImage()),
+                 argb(QPixmap::fromImage(expected_small).toImage()));
+
+        QDialog* about = open_about(&g);
+        QVERIFY(about);
+        auto* about_logo = about->findChild<QLabel*>(QStringLiteral("about_logo"));
+        QVERIFY(about_logo);
+        QCOMPARE(argb(about_logo->pixmap().toImage()),
+                 argb(QPixmap::fromImage(expected).toImage()));
+        about->close();
     }
 
-    void logo_file_not_an_image() {
-        QTemporaryDir d;
-        QFile f(d.filePath(QString::fromLatin1(ZAchsGUI::LOGO_FILE_NAME)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a png");
-        f.close();
-        QDir::setCurrent(d.path());
+    // The compiled-in logo is assets/zachs_logo.png: 200 by 200 with transparent corners.
+    void compiled_in_logo_is_the_asset() {
+        QTemporaryDir empty;
+        QVERIFY(QDir::setCurrent(empty.path()));
         ZAchsGUI g(dialogs.get());
-        QVERIFY(!g.logo_img_200 && !g.logo_img_small && !g.logo_label);
+        QVERIFY(g.logo_img_200 && g.logo_img_small);
+        QCOMPARE(g.logo_img_200->size(), QSize(200, 200));
+        QCOMPARE(g.logo_img_small->size(), QSize(50, 50));
+        QVERIFY(g.logo_img_200->hasAlphaChannel());
+        QCOMPARE(qAlpha(g.logo_img_200->pixel(0, 199)), 0); // transparent corner
+        QCOMPARE(qAlpha(g.logo_img_small->pixel(0, 49)), 0);
+        const QImage resource(QString::fromLatin1(ZAchsGUI::LOGO_RESOURCE));
+        QCOMPARE(argb(resource), argb(QImage(QStringLiteral(ZACHS_LOGO_PATH))));
     }
 };
 

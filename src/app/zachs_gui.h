@@ -167,8 +167,10 @@ public:
     // Lamp colours of the LED canvas as drawn now, green, yellow, red.
     QString lamp_color(int index) const;
 
-    // Where the logo is read from, relative to the working directory.
+    // The logo: this file in the working directory when it loads as a PNG, else
+    // the one compiled in (assets/zachs_logo.png).
     static constexpr const char* LOGO_FILE_NAME = "zachs_logo.png";
+    static constexpr const char* LOGO_RESOURCE = ":/zachs_logo.png";
 
     Dialogs& dialogs() { return *dialogs_; }
 

@@ -15,6 +15,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+// Registers the compiled-in logo (assets/zachs_logo.qrc). zachs_gui is a static
+// library: this reference is what links the resource into the program. Qt's
+// macro has to stand outside any namespace.
+static void register_logo_resource() {
+    Q_INIT_RESOURCE(zachs_logo);
+}
+
 namespace zachs {
 
 namespace {
@@ -80,8 +87,14 @@ void ZAchsGUI::_create_menubar() {
 }
 
 void ZAchsGUI::load_logo() {
+    // A zachs_logo.png in the working directory replaces the compiled-in logo.
     QImage image;
     if (!image.load(QString::fromLatin1(LOGO_FILE_NAME), "PNG") || image.isNull()) {
+        static const bool registered = (register_logo_resource(), true);
+        Q_UNUSED(registered);
+        image = QImage(QString::fromLatin1(LOGO_RESOURCE), "PNG");
+    }
+    if (image.isNull()) {
         logo_img_200.reset();
         logo_img_small.reset();
         return;
