@@ -19,8 +19,8 @@
 //             in order
 // Exit status: 0 pass, 1 fail, 2 the harness itself failed.
 
-#include "app/zachs_gui.h"
 #include "bench_util.h"
+#include "gui/zachs_gui.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -299,8 +299,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         bool in_order = !shown.empty();
         for (std::size_t i = 0; i < shown.size(); ++i)
             in_order = in_order && shown[i] == static_cast<long long>(i + 1);
-        const bool half_seen =
-            std::find(shown.begin(), shown.end(), 777777LL) != shown.end();
+        const bool half_seen = std::find(shown.begin(), shown.end(), 777777LL) != shown.end();
         std::printf("pty_lines_shown %zu\n", shown.size());
         std::printf("pty_hangup_to_timeout_ms %.0f\n", to_ms);
         check(shown.size() == 50 && in_order, "pty: the 50 full lines shown, in order");
@@ -553,9 +552,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zachs-bench-faults cycles|window-close|hangup|overlong|garbage|"
-                             "silence|errbox [--cycles N] [--windows N] [--pty-flood 0|1]"
-                             " [--seconds S] [--box-ms N]\n");
+        std::fprintf(stderr,
+                     "usage: zachs-bench-faults cycles|window-close|hangup|overlong|garbage|"
+                     "silence|errbox [--cycles N] [--windows N] [--pty-flood 0|1]"
+                     " [--seconds S] [--box-ms N]\n");
         return 2;
     }
     const std::string run = argv[1];

@@ -6,8 +6,8 @@
 // Usage: zachs-bench-latency [--samples N] [--period-ms P] [--warmup N]
 // Prints "key value" lines: samples, p50_ms, p90_ms, p99_ms, max_ms, lost.
 
-#include "app/zachs_gui.h"
 #include "bench_util.h"
+#include "gui/zachs_gui.h"
 
 #include <QApplication>
 #include <QPushButton>

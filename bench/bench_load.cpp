@@ -9,8 +9,8 @@
 // Prints "key value" lines: cpu_percent, high_water, high_water_goal, rss_start_kib,
 // rss_end_kib, rss_delta_kib, lines_shown, shown_rate, queue_end.
 
-#include "app/zachs_gui.h"
 #include "bench_util.h"
+#include "gui/zachs_gui.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -62,8 +62,8 @@ public:
         ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const double elapsed = double(now.tv_sec - start.tv_sec) +
-                               double(now.tv_nsec - start.tv_nsec) / 1e9;
+        const double elapsed =
+            double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
         const long long due = (long long)(elapsed * rate);
         buf.clear();
         for (; sent < due; ++sent)

@@ -20,8 +20,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -66,7 +66,9 @@ long rss_kib(pid_t pid) {
 }
 
 // A window may be gone by the time its title is read; that is no error here.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // CPU time (user + system) of a process so far, in ms (clock-tick resolution).
 double cpu_ms(pid_t pid) {

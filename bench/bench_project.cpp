@@ -10,10 +10,10 @@
 //       resident memory during the loads minus the resident memory before them),
 //       and "read_median_s": reading and parsing the file alone, without widgets.
 
-#include "app/dialogs.h"
-#include "app/zachs_gui.h"
-#include "project/project_file.h"
-#include "project/project_io.h"
+#include "core/project_file.h"
+#include "gui/dialogs.h"
+#include "gui/project_io.h"
+#include "gui/zachs_gui.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -135,9 +135,9 @@ int load(const QString& path, int runs) {
     }
     std::sort(read_seconds.begin(), read_seconds.end());
     std::sort(seconds.begin(), seconds.end());
-    const char* result = dialogs.last_title == QStringLiteral("Geladen")   ? "loaded"
+    const char* result = dialogs.last_title == QStringLiteral("Geladen")  ? "loaded"
                          : dialogs.last_title == QStringLiteral("Fehler") ? "refused"
-                                                                           : "none";
+                                                                          : "none";
     std::printf("result %s\n", result);
     std::printf("median_s %.4f\n", seconds[seconds.size() / 2]);
     std::printf("max_s %.4f\n", seconds.back());

@@ -3,7 +3,7 @@
 // whose master side the harness holds, the simulator as a child process, readings
 // from /proc, a dialog seam that counts message boxes, and percentiles.
 
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -71,8 +71,12 @@ inline int count_dir_entries(const char* path) {
 }
 // The opendir of /proc/self/fd itself holds one descriptor while counting; it is
 // the same in every reading, so comparisons are unaffected.
-inline int thread_count() { return count_dir_entries("/proc/self/task"); }
-inline int fd_count() { return count_dir_entries("/proc/self/fd"); }
+inline int thread_count() {
+    return count_dir_entries("/proc/self/task");
+}
+inline int fd_count() {
+    return count_dir_entries("/proc/self/fd");
+}
 
 // CPU seconds (user + system) of this process, all threads.
 inline double cpu_seconds_self() {
@@ -198,9 +202,9 @@ public:
             return false;
         }
         proc_.setProgram(exe);
-        proc_.setArguments(QStringList{QStringLiteral("--no-publish"),
-                                       QStringLiteral("--exit-on-stdin-eof")} +
-                           args);
+        proc_.setArguments(
+            QStringList{QStringLiteral("--no-publish"), QStringLiteral("--exit-on-stdin-eof")} +
+            args);
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&proc_, &QProcess::readyReadStandardOutput, &proc_, [this] { read(); });
         QObject::connect(&proc_, &QProcess::readyReadStandardError, &proc_,
@@ -271,8 +275,7 @@ private:
 // closes itself after that time, so the window is blocked as for the operator.
 class CountingDialogs : public Dialogs {
 public:
-    void message(QWidget* parent, MessageKind, const QString& title,
-                 const QString& text) override {
+    void message(QWidget* parent, MessageKind, const QString& title, const QString& text) override {
         titles << title;
         texts << text;
         if (modal_ms > 0) {

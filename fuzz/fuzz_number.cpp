@@ -4,7 +4,7 @@
 // strtod gives in the "C" locale (correctly rounded; an overflow is an infinity,
 // an underflow zero or a subnormal, with the sign kept).
 
-#include "axis/units.h"
+#include "core/units.h"
 #include "reference_text.h"
 
 #include <clocale>

@@ -4,7 +4,7 @@
 // stable (numbers come back in their normal form, "12.50" as "12.5"), so the
 // second and the third load must give the same texts.
 
-#include "project/project_file.h"
+#include "core/project_file.h"
 #include "reference_text.h"
 
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 // chunk bytes). The selector picks the line limit: the default 4096 when its top
 // bit is set, otherwise 64, or a tiny limit 0..7 to reach the edge cases quickly.
 
-#include "link/protocol.h"
+#include "core/protocol.h"
 #include "reference_text.h"
 
 #include <cstddef>

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         painter.end();
         scaled = square;
     }
-    if (!scaled.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    if (!scaled.convertToFormat(QImage::Format_ARGB32)
+             .save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], argv[2]);
         return 1;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-compiles the Qt-free core for Windows with mingw-w64 g++: every source of
-# the add_library(zachs_core ...) block in src/CMakeLists.txt, with -Werror, into
+# the add_library(zachs_core ...) block in src/core/CMakeLists.txt, with -Werror, into
 # a static library, and links a small test program against all of it, so a
 # POSIX-only call (localtime_r, unistd.h, ...) fails here and not first on the
 # Windows machine. Only the core: the Qt parts are not built. Nothing is run.
@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-mingw"
-cmake_list="$root/src/CMakeLists.txt"
+cmake_list="$root/src/core/CMakeLists.txt"
 
 fail() {
   echo "check-core-windows: FAILED: $*" >&2
@@ -43,14 +43,14 @@ mapfile -t entries < <(awk '
 sources=()
 for e in "${entries[@]}"; do
   case "$e" in
-    *'$'* | *'"'*) fail "cannot read the source entry '$e' of zachs_core in src/CMakeLists.txt" ;;
+    *'$'* | *'"'*) fail "cannot read the source entry '$e' of zachs_core in src/core/CMakeLists.txt" ;;
     *.cpp | *.cc | *.cxx) ;;
     *) continue ;; # headers are compiled with the sources that include them
   esac
-  [ -f "$root/src/$e" ] || fail "src/$e, listed in zachs_core, does not exist"
-  sources+=("$e")
+  [ -f "$root/src/core/$e" ] || fail "src/core/$e, listed in zachs_core, does not exist"
+  sources+=("core/$e")
 done
-[ "${#sources[@]}" -gt 0 ] || fail "no sources found in add_library(zachs_core ...) of src/CMakeLists.txt"
+[ "${#sources[@]}" -gt 0 ] || fail "no sources found in add_library(zachs_core ...) of src/core/CMakeLists.txt"
 
 rm -rf "$out"
 mkdir -p "$out/obj" "$out/include"
@@ -109,10 +109,10 @@ echo "  archive build-mingw/libzachs_core.a"
 # unresolved symbol in any of its objects fails the link.
 cat >"$out/core_link_test.cpp" <<'EOF'
 // Written by scripts/check-core-windows.sh. On Windows it exits 0 when all is well.
-#include "axis/units.h"
-#include "link/protocol.h"
-#include "project/project_file.h"
-#include "ui/color.h"
+#include "core/units.h"
+#include "core/protocol.h"
+#include "core/project_file.h"
+#include "core/color.h"
 
 #include <cstdio>
 
@@ -124,10 +124,10 @@ int main() {
             ++bad;
         }
     };
-    check(zachs::format_cm(12.5) == "12.50", "format_cm");              // axis/units.cpp
-    check(zachs::encode_goto(-42) == "G-42\n", "encode_goto");          // link/protocol.cpp
-    check(zachs::darken("#ffffff", 0.5) == "#7f7f7f", "darken");        // ui/color.cpp
-    check(zachs::local_time_text().size() == 19, "local_time_text");    // project/project_file.cpp
+    check(zachs::format_cm(12.5) == "12.50", "format_cm");              // core/units.cpp
+    check(zachs::encode_goto(-42) == "G-42\n", "encode_goto");          // core/protocol.cpp
+    check(zachs::darken("#ffffff", 0.5) == "#7f7f7f", "darken");        // core/color.cpp
+    check(zachs::local_time_text().size() == 19, "local_time_text");    // core/project_file.cpp
     return bad == 0 ? 0 : 1;
 }
 EOF

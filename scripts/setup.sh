@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
   qt6-base-dev qt6-serialport-dev libgl-dev
   nlohmann-json3-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
   locales
   xvfb xauth x11-utils imagemagick

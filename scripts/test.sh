@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite: first the normal
-# build and its tests and the Windows cross build of the Qt-free core, then the
+# Installs what is needed, builds, and runs the whole test suite: first the checks
+# that the source folders stay layers and the code is formatted, the normal build
+# and its tests and the Windows cross build of the Qt-free core, then the
 # whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
 # end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
 # finding fails.
@@ -10,6 +11,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 export QT_QPA_PLATFORM=offscreen
+
+echo "== layers and formatting"
+"$root/scripts/check-layers.sh" --self-test
+"$root/scripts/check-layers.sh"
+"$root/scripts/check-format.sh"
 
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"

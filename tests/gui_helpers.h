@@ -2,7 +2,7 @@
 // Helpers for the panel tests: a dialog seam that records every message box and
 // answers file dialogs from a prepared list, and small waiting helpers.
 
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QList>
 #include <QString>

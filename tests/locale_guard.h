@@ -25,9 +25,7 @@ public:
     GermanLocale& operator=(const GermanLocale&) = delete;
 
     // True when the locale really writes a decimal comma.
-    bool active() const {
-        return active_ && std::localeconv()->decimal_point[0] == ',';
-    }
+    bool active() const { return active_ && std::localeconv()->decimal_point[0] == ','; }
 
 private:
     std::string old_;

@@ -52,7 +52,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (done < bytes.size() && timer.elapsed() < 5000) {
-            const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+            const ssize_t n =
+                ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
             if (n > 0)
                 done += n;
             else if (n < 0 && errno != EAGAIN && errno != EINTR)

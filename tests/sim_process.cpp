@@ -74,8 +74,7 @@ void SimProcess::pump(int ms) {
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &loop,
-                     &QEventLoop::quit);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
     QObject::connect(process_.get(), &QProcess::finished, &loop, &QEventLoop::quit);
     timer.start(ms);
     if (running())
@@ -203,7 +202,8 @@ bool SimProcess::wait_for_exit(int timeout_ms) {
         if (deadline.hasExpired())
             return false;
         if (!QCoreApplication::instance()) {
-            process_->waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+            process_->waitForFinished(
+                static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
             continue;
         }
         pump(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 50)));

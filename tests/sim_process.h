@@ -29,8 +29,8 @@ public:
     void set_env(const QString& name, const QString& value);
 
     // Starts the simulator with `extra_args`, adding --no-publish unless the
-    // arguments name --link-dir, --publish or --no-publish, and --exit-on-stdin-eof so a crashed test leaves
-    // no simulator behind. Returns true once the PORT line is there; false when
+    // arguments name --link-dir, --publish or --no-publish, and --exit-on-stdin-eof so a crashed
+    // test leaves no simulator behind. Returns true once the PORT line is there; false when
     // ZACHS_SIM is unset, the program does not start, exits or says nothing
     // within `timeout_ms` (the reason is in last_error()).
     bool start(const QStringList& extra_args = {}, int timeout_ms = 5000);

@@ -1,6 +1,6 @@
 // Manual controls, the speed row and the homing and go-to sequencer.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "locale_guard.h"
@@ -37,8 +37,7 @@ ErrorRecord error_line(const char* line) {
 
 void send_mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
     const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), b, buttons,
-                   Qt::NoModifier);
+    QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), b, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
 }
 } // namespace
@@ -164,17 +163,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field_after");
         QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("0,75") << "0,75" << "0.75" << QByteArray("V0.75\n");
-        QTest::newRow("2") << "2" << "1.10" << QByteArray("V1.10\n");
-        QTest::newRow("0.01") << "0.01" << "0.05" << QByteArray("V0.05\n");
-        QTest::newRow("-3") << "-3" << "0.05" << QByteArray("V0.05\n");
-        QTest::newRow("1.105") << "1.105" << "1.10" << QByteArray("V1.10\n");
-        QTest::newRow("0.999") << "0.999" << "1.00" << QByteArray("V1.00\n");
-        QTest::newRow("blanks") << "  0,5 " << "0.50" << QByteArray("V0.50\n");
-        QTest::newRow("huge") << "1e400" << "1.10" << QByteArray("V1.10\n");
-        QTest::newRow("empty") << "" << "" << QByteArray();
-        QTest::newRow("letters") << "schnell" << "schnell" << QByteArray();
-        QTest::newRow("nan word") << "nan" << "nan" << QByteArray();
+        QTest::newRow("0,75") << "0,75"
+                              << "0.75" << QByteArray("V0.75\n");
+        QTest::newRow("2") << "2"
+                           << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("0.01") << "0.01"
+                              << "0.05" << QByteArray("V0.05\n");
+        QTest::newRow("-3") << "-3"
+                            << "0.05" << QByteArray("V0.05\n");
+        QTest::newRow("1.105") << "1.105"
+                               << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("0.999") << "0.999"
+                               << "1.00" << QByteArray("V1.00\n");
+        QTest::newRow("blanks") << "  0,5 "
+                                << "0.50" << QByteArray("V0.50\n");
+        QTest::newRow("huge") << "1e400"
+                              << "1.10" << QByteArray("V1.10\n");
+        QTest::newRow("empty") << ""
+                               << "" << QByteArray();
+        QTest::newRow("letters") << "schnell"
+                                 << "schnell" << QByteArray();
+        QTest::newRow("nan word") << "nan"
+                                  << "nan" << QByteArray();
     }
     void speed() {
         QFETCH(QString, text);
@@ -227,23 +237,26 @@ private slots:
         QTest::addColumn<QString>("title"); // empty: no box
         QTest::addColumn<QString>("box_text");
         QTest::addColumn<qint64>("pending"); // NONE: no target parked
-        QTest::newRow("empty") << "" << true << "" << "" << NONE;
-        QTest::newRow("blanks") << "   " << true << "" << "" << NONE;
+        QTest::newRow("empty") << "" << true << ""
+                               << "" << NONE;
+        QTest::newRow("blanks") << "   " << true << ""
+                                << "" << NONE;
         QTest::newRow("invalid") << "12,5 cm" << true << "Fehler"
                                  << "Bitte eine gültige Zahl in cm eingeben." << NONE;
-        QTest::newRow("invalid before connection") << "abc" << false << "Fehler"
-                                                   << "Bitte eine gültige Zahl in cm eingeben."
-                                                   << NONE;
+        QTest::newRow("invalid before connection")
+            << "abc" << false << "Fehler"
+            << "Bitte eine gültige Zahl in cm eingeben." << NONE;
         QTest::newRow("beyond 64-bit steps") << "1e300" << true << "Fehler"
-                                             << "Bitte eine gültige Zahl in cm eingeben."
-                                             << NONE;
+                                             << "Bitte eine gültige Zahl in cm eingeben." << NONE;
         QTest::newRow("infinite") << "1e400" << true << "Fehler"
                                   << "Bitte eine gültige Zahl in cm eingeben." << NONE;
         QTest::newRow("valid, disconnected")
             << "12,5" << false << "Nicht verbunden"
             << "Bitte zuerst mit dem Controller verbinden." << NONE;
-        QTest::newRow("valid, connected") << " 12,5 " << true << "" << "" << qint64(98765);
-        QTest::newRow("negative") << "-1" << true << "" << "" << qint64(-7901);
+        QTest::newRow("valid, connected") << " 12,5 " << true << ""
+                                          << "" << qint64(98765);
+        QTest::newRow("negative") << "-1" << true << ""
+                                  << "" << qint64(-7901);
     }
     void go_to_entry() {
         QFETCH(QString, text);
@@ -261,9 +274,8 @@ private slots:
             QVERIFY(dialogs->messages.isEmpty());
         } else {
             QCOMPARE(dialogs->messages.size(), 1);
-            QCOMPARE(dialogs->messages[0].kind, title == QLatin1String("Fehler")
-                                                    ? MessageKind::Error
-                                                    : MessageKind::Warning);
+            QCOMPARE(dialogs->messages[0].kind,
+                     title == QLatin1String("Fehler") ? MessageKind::Error : MessageKind::Warning);
             QCOMPARE(dialogs->messages[0].title, title);
             QCOMPARE(dialogs->messages[0].text, box_text);
         }
@@ -345,14 +357,12 @@ private slots:
         QTest::addColumn<qint64>("in_flight"); // -1 none
         QTest::addColumn<qint64>("last");      // -1 none
         QTest::addColumn<qint64>("pending_after");
-        QTest::newRow("in flight restored") << qint64(-1) << qint64(300) << qint64(300)
-                                            << qint64(300);
-        QTest::newRow("last requested restored") << qint64(-1) << qint64(-1) << qint64(400)
-                                                 << qint64(400);
-        QTest::newRow("pending kept") << qint64(100) << qint64(300) << qint64(300)
-                                      << qint64(100);
-        QTest::newRow("nothing to restore") << qint64(-1) << qint64(-1) << qint64(-1)
-                                            << qint64(-1);
+        QTest::newRow("in flight restored")
+            << qint64(-1) << qint64(300) << qint64(300) << qint64(300);
+        QTest::newRow("last requested restored")
+            << qint64(-1) << qint64(-1) << qint64(400) << qint64(400);
+        QTest::newRow("pending kept") << qint64(100) << qint64(300) << qint64(300) << qint64(100);
+        QTest::newRow("nothing to restore") << qint64(-1) << qint64(-1) << qint64(-1) << qint64(-1);
     }
     void not_homed() {
         QFETCH(qint64, pending);

@@ -1,6 +1,6 @@
 // End to end: the panel against the controller simulator on a pseudo-terminal.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "sim_process.h"
@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +27,8 @@ void hold_up(QThread* receiver, int ms) {
     auto* blocker = new QObject();
     blocker->moveToThread(receiver);
     QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
-    QMetaObject::invokeMethod(blocker, [ms] { QThread::msleep(ulong(ms)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        blocker, [ms] { QThread::msleep(ulong(ms)); }, Qt::QueuedConnection);
 }
 } // namespace
 
@@ -52,8 +52,7 @@ private:
                             args),
                  qPrintable(sim->last_error()));
         gui->findChild<QPushButton*>("btn_refresh_ports")->click();
-        const QString link =
-            runtime->path() + QStringLiteral("/zachs-sim/sim-%1").arg(sim->pid());
+        const QString link = runtime->path() + QStringLiteral("/zachs-sim/sim-%1").arg(sim->pid());
         QVERIFY2(gui->list_serial_ports().contains(link), qPrintable(link));
         const int index = gui->combo_ports->findText(link);
         QVERIFY(index >= 0);
@@ -199,7 +198,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs->messages.isEmpty(), 5000);
         bool saw_limit = false;
         for (const auto& m : dialogs->messages)
-            if (m.title == QStringLiteral("Controller-Fehler") && m.text == QStringLiteral("ERR;LIMIT"))
+            if (m.title == QStringLiteral("Controller-Fehler") &&
+                m.text == QStringLiteral("ERR;LIMIT"))
                 saw_limit = true;
         QVERIFY(saw_limit);
         QVERIFY(gui->serial_running->load());
@@ -238,7 +238,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 3000);
             QTest::qWait(100);
             store[i]->click();
-            stored << (i == 0 ? gui->pos1_entry : i == 1 ? gui->pos2_entry : gui->pos3_entry)
+            stored << (i == 0   ? gui->pos1_entry
+                       : i == 1 ? gui->pos2_entry
+                                : gui->pos3_entry)
                           ->text();
         }
         QVERIFY(stored[0] != stored_before);
@@ -335,7 +337,8 @@ private slots:
             QByteArray chunk;
             out.write("{");
             for (int i = 0; i < 2000000; ++i) {
-                chunk += "\"member" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",\n";
+                chunk +=
+                    "\"member" + QByteArray::number(i) + "\": " + QByteArray::number(i) + ",\n";
                 if (chunk.size() > (1 << 20)) {
                     QVERIFY(out.write(chunk) == chunk.size());
                     chunk.clear();

@@ -34,8 +34,8 @@ void hold_up(QThread* receiver, int ms) {
     auto* blocker = new QObject();
     blocker->moveToThread(receiver);
     QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
-    QMetaObject::invokeMethod(blocker, [ms] { QThread::msleep(ulong(ms)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        blocker, [ms] { QThread::msleep(ulong(ms)); }, Qt::QueuedConnection);
 }
 
 int open_fd_count() {
@@ -73,11 +73,11 @@ private slots:
             << QStringList{"S:STATE_NORMAL:98765"};
         QTest::newRow("CRLF") << QList<QByteArray>{"STATUS;X;0;0;0;0;5\r\nERR;LIMIT\r\n"}
                               << QStringList{"S:X:5", "E:ERR;LIMIT"};
-        QTest::newRow("leading blanks") << QList<QByteArray>{"   STATUS;X;0;0;0;0;-3\n"}
-                                        << QStringList{"S:X:-3"};
-        QTest::newRow("invalid UTF-8 dropped")
-            << QList<QByteArray>{QByteArray("STAT\xff" "US;X;0;0;0;0;9\n")}
-            << QStringList{"S:X:9"};
+        QTest::newRow("leading blanks")
+            << QList<QByteArray>{"   STATUS;X;0;0;0;0;-3\n"} << QStringList{"S:X:-3"};
+        QTest::newRow("invalid UTF-8 dropped") << QList<QByteArray>{QByteArray("STAT\xff"
+                                                                               "US;X;0;0;0;0;9\n")}
+                                               << QStringList{"S:X:9"};
         QTest::newRow("overlong discarded, next read")
             << QList<QByteArray>{QByteArray(3000, 'A'), QByteArray(3000, 'B'),
                                  "STATUS;LOST;0;0;0;0;1\nSTATUS;OK;0;0;0;0;2\n"}

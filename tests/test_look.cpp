@@ -1,9 +1,9 @@
 // Look and feel: theme colours and fonts, the menu bar, the about dialog and the logo.
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
+#include "gui/theme.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
-#include "ui/theme.h"
+#include "widgets/settings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,7 +36,9 @@ QDialog* open_about(ZAchsGUI* gui) {
     return gui->findChild<QDialog*>(QStringLiteral("about_dialog"));
 }
 
-QImage argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+QImage argb(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
 
 // A logo unlike the shipped one: another size, opaque, every pixel its own colour.
 QImage other_logo() {
@@ -54,7 +56,9 @@ QByteArray image_bytes(const QImage& image, const char* format) {
     image.save(&buffer, format);
     return bytes;
 }
-QByteArray png_bytes(const QImage& image) { return image_bytes(image, "PNG"); }
+QByteArray png_bytes(const QImage& image) {
+    return image_bytes(image, "PNG");
+}
 } // namespace
 
 class TestLook : public QObject {
@@ -142,8 +146,8 @@ private slots:
         QStringList file;
         for (QAction* a : menus[0]->menu()->actions())
             file << (a->isSeparator() ? QStringLiteral("---") : a->text());
-        QCOMPARE(file, (QStringList{"Datei laden", "Speichern", "Speichern unter", "---",
-                                    "Beenden"}));
+        QCOMPARE(file,
+                 (QStringList{"Datei laden", "Speichern", "Speichern unter", "---", "Beenden"}));
         QCOMPARE(menus[1]->menu()->actions().size(), 1);
         QCOMPARE(menus[1]->menu()->actions()[0]->text(), QStringLiteral("Programm-Info"));
         for (QAction* a : menus[0]->menu()->actions()) {
@@ -218,12 +222,12 @@ private slots:
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("halves rounded down apart")
             << QRect(100, 50, 800, 600) << QSize(301, 201) << QPoint(350, 250);
-        QTest::newRow("odd main width") << QRect(0, 0, 801, 601) << QSize(300, 200)
-                                        << QPoint(250, 200);
-        QTest::newRow("negative becomes 0") << QRect(10, 5, 200, 100) << QSize(500, 400)
-                                            << QPoint(0, 0);
-        QTest::newRow("only y negative") << QRect(300, 0, 400, 100) << QSize(100, 300)
-                                         << QPoint(450, 0);
+        QTest::newRow("odd main width")
+            << QRect(0, 0, 801, 601) << QSize(300, 200) << QPoint(250, 200);
+        QTest::newRow("negative becomes 0")
+            << QRect(10, 5, 200, 100) << QSize(500, 400) << QPoint(0, 0);
+        QTest::newRow("only y negative")
+            << QRect(300, 0, 400, 100) << QSize(100, 300) << QPoint(450, 0);
     }
     void centring() {
         QFETCH(QRect, main);
@@ -248,8 +252,8 @@ private slots:
     // and one that does not load as a PNG leaves the compiled-in logo. The window's
     // logo is the image subsampled by 4, the about dialog's the image itself.
     void logo_sources_data() {
-        QTest::addColumn<QByteArray>("file");  // zachs_logo.png in the working directory
-        QTest::addColumn<bool>("replaces");    // the file is the logo shown
+        QTest::addColumn<QByteArray>("file"); // zachs_logo.png in the working directory
+        QTest::addColumn<bool>("replaces");   // the file is the logo shown
         const QByteArray other = png_bytes(other_logo());
         QTest::newRow("no file: compiled-in logo") << QByteArray() << false;
         QTest::newRow("another PNG replaces it") << other << true;

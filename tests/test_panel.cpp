@@ -1,11 +1,11 @@
 // The main window and its controller link: the grid of panels, the first state,
 // the port list, connecting and disconnecting, the queue poll and sending.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "link/port_list.h"
 #include "pty_peer.h"
-#include "ui/grid_place.h"
+#include "widgets/grid_place.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -101,12 +101,18 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("row_span");
         QTest::addColumn<int>("column_span");
-        QTest::newRow("Verbindung") << "conn_frame" << "Verbindung" << 0 << 0 << 1 << 2;
-        QTest::newRow("Status") << "status_frame" << "Status" << 1 << 0 << 1 << 1;
-        QTest::newRow("Projekt") << "project_frame" << "Projekt / Datei" << 1 << 1 << 1 << 1;
-        QTest::newRow("LEDs") << "leds_frame" << "LEDs (GUI-Anzeige)" << 2 << 0 << 1 << 1;
-        QTest::newRow("Steuerung") << "control_frame" << "Steuerung" << 3 << 0 << 1 << 1;
-        QTest::newRow("Achse") << "pos_frame" << "Achse / Position" << 2 << 1 << 2 << 1;
+        QTest::newRow("Verbindung") << "conn_frame"
+                                    << "Verbindung" << 0 << 0 << 1 << 2;
+        QTest::newRow("Status") << "status_frame"
+                                << "Status" << 1 << 0 << 1 << 1;
+        QTest::newRow("Projekt") << "project_frame"
+                                 << "Projekt / Datei" << 1 << 1 << 1 << 1;
+        QTest::newRow("LEDs") << "leds_frame"
+                              << "LEDs (GUI-Anzeige)" << 2 << 0 << 1 << 1;
+        QTest::newRow("Steuerung") << "control_frame"
+                                   << "Steuerung" << 3 << 0 << 1 << 1;
+        QTest::newRow("Achse") << "pos_frame"
+                               << "Achse / Position" << 2 << 1 << 2 << 1;
     }
     void panels() {
         QFETCH(QString, name);
@@ -177,7 +183,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
-        QCOMPARE(dialogs->messages[0].text, QStringLiteral("Bitte einen seriellen Port auswählen."));
+        QCOMPARE(dialogs->messages[0].text,
+                 QStringLiteral("Bitte einen seriellen Port auswählen."));
         QVERIFY(!gui->ser);
     }
 
@@ -189,7 +196,8 @@ private slots:
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
         const QString prefix = QStringLiteral("Konnte Port %1 nicht öffnen:\n").arg(port);
-        QVERIFY2(dialogs->messages[0].text.startsWith(prefix), qPrintable(dialogs->messages[0].text));
+        QVERIFY2(dialogs->messages[0].text.startsWith(prefix),
+                 qPrintable(dialogs->messages[0].text));
         QVERIFY(dialogs->messages[0].text.size() > prefix.size());
         QVERIFY(!gui->ser);
         QCOMPARE(gui->btn_connect->text(), QStringLiteral("Verbinden"));
@@ -382,9 +390,8 @@ private slots:
         const QString dir = parent.filePath(QStringLiteral("links"));
         QVERIFY(QDir().mkdir(dir));
         const auto set_mode = [&](QFile::Permissions p) { QVERIFY(QFile::setPermissions(dir, p)); };
-        const QFile::Permissions owner =
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-            QFile::WriteUser | QFile::ExeUser;
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
         set_mode(owner);
         QVERIFY(is_private_folder(dir));
         set_mode(owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);

@@ -1,7 +1,7 @@
 // The project file: position values, the exact saved text, reading back.
 
-#include "axis/units.h"
-#include "project/project_file.h"
+#include "core/project_file.h"
+#include "core/units.h"
 
 #include <nlohmann/json.hpp>
 
@@ -563,8 +563,7 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("steps text beyond int64")
         << QByteArray(R"({"steps": "9223372036854775808"})") << QByteArray("1167333023414432.50");
     QTest::newRow("steps text 10^20")
-        << QByteArray(R"({"steps": "99999999999999999999"})")
-        << QByteArray("12656250000000000.00");
+        << QByteArray(R"({"steps": "99999999999999999999"})") << QByteArray("12656250000000000.00");
     QTest::newRow("steps text too long for a double")
         << "{\"steps\": \"" + QByteArray(400, '9') + "\"}" << QByteArray("");
     QTest::newRow("steps text point") << QByteArray(R"({"steps": "12.5"})") << QByteArray("");
@@ -578,20 +577,18 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("steps true") << QByteArray(R"({"steps": true})") << QByteArray("");
     QTest::newRow("steps array") << QByteArray(R"({"steps": [39506]})") << QByteArray("");
     QTest::newRow("steps nested") << QByteArray(R"({"steps": {"steps": 39506}})") << QByteArray("");
-    QTest::newRow("steps 1e300")
-        << QByteArray(R"({"steps": 1e300})") << qb(format_cm(1e300 / STEPS_PER_CM));
+    QTest::newRow("steps 1e300") << QByteArray(R"({"steps": 1e300})")
+                                 << qb(format_cm(1e300 / STEPS_PER_CM));
     QTest::newRow("steps 2^63 float")
         << QByteArray(R"({"steps": 9223372036854775808.0})") << QByteArray("1167333023414432.50");
     QTest::newRow("steps -2^63 float exact")
-        << QByteArray(R"({"steps": -9223372036854775808.0})")
-        << QByteArray("-1167333023414432.50");
+        << QByteArray(R"({"steps": -9223372036854775808.0})") << QByteArray("-1167333023414432.50");
     QTest::newRow("steps uint above int64")
         << QByteArray(R"({"steps": 9223372036854775808})") << QByteArray("1167333023414432.50");
-    QTest::newRow("steps 10^20")
-        << QByteArray(R"({"steps": 99999999999999999999})") << QByteArray("12656250000000000.00");
-    QTest::newRow("steps -10^20")
-        << QByteArray(R"({"steps": -99999999999999999999})")
-        << QByteArray("-12656250000000000.00");
+    QTest::newRow("steps 10^20") << QByteArray(R"({"steps": 99999999999999999999})")
+                                 << QByteArray("12656250000000000.00");
+    QTest::newRow("steps -10^20") << QByteArray(R"({"steps": -99999999999999999999})")
+                                  << QByteArray("-12656250000000000.00");
     QTest::newRow("steps int64 max")
         << QByteArray(R"({"steps": 9223372036854775807})") << QByteArray("1167333023414432.50");
 
@@ -599,8 +596,8 @@ void TestProjectFile::load_pos_text_values_data() {
     QTest::newRow("cm twice") << QByteArray(R"({"cm": 1, "cm": 2})") << QByteArray("2");
     QTest::newRow("cm twice, last null")
         << QByteArray(R"({"cm": 1, "steps": 39506, "cm": null})") << QByteArray("");
-    QTest::newRow("steps twice")
-        << QByteArray(R"({"steps": 1, "steps": 39506})") << QByteArray("5.00");
+    QTest::newRow("steps twice") << QByteArray(R"({"steps": 1, "steps": 39506})")
+                                 << QByteArray("5.00");
     QTest::newRow("deep inside cm")
         << QByteArray("{\"cm\": [ [{\"cm\": 5}] ], \"steps\": 39506}") << QByteArray("");
     QTest::newRow("deep beside steps")
@@ -735,8 +732,8 @@ void TestProjectFile::read_project_deep_and_wide_files() {
     const int depth = 1000000;
     const std::string open(depth, '['), close(depth, ']');
     {
-        const LoadedProject loaded =
-            read_ok(R"({"x": )" + open + close + R"(, "pos1": )" + open + close + R"(, "pos2": 5})");
+        const LoadedProject loaded = read_ok(R"({"x": )" + open + close + R"(, "pos1": )" + open +
+                                             close + R"(, "pos2": 5})");
         QCOMPARE(loaded.pos_text[0], std::string());
         QCOMPARE(loaded.pos_text[1], std::string("5.00"));
     }
@@ -1099,8 +1096,8 @@ void TestProjectFile::german_locale_keeps_points() {
     QCOMPARE(numbers.pos_text[2], std::string("5.00"));
     // The parser's number text carries the locale's decimal point; a whole number
     // is still told from one with a fraction.
-    const LoadedProject big = read_ok(
-        R"({"pos1": 99999999999999999999, "pos2": 99999999999999999999.5, "pos3": -1e20})");
+    const LoadedProject big =
+        read_ok(R"({"pos1": 99999999999999999999, "pos2": 99999999999999999999.5, "pos3": -1e20})");
     QCOMPARE(big.pos_text[0], std::string("12656250000000000.00"));
     QCOMPARE(big.pos_text[1], std::string("100000000000000000000.00"));
     QCOMPARE(big.pos_text[2], std::string("-100000000000000000000.00"));

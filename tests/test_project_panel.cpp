@@ -1,17 +1,17 @@
 // Position memories and the project file operations of the main window, with real
 // files in a temporary folder.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "pty_peer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,9 +60,14 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() const {
-        return {gui->current_filename, gui->project_created, gui->label_created->text(),
-                gui->pos1_entry->text(), gui->pos2_entry->text(), gui->pos3_entry->text(),
-                gui->notes(), gui->speed_var->get()};
+        return {gui->current_filename,
+                gui->project_created,
+                gui->label_created->text(),
+                gui->pos1_entry->text(),
+                gui->pos2_entry->text(),
+                gui->pos3_entry->text(),
+                gui->notes(),
+                gui->speed_var->get()};
     }
 
 private slots:
@@ -226,7 +231,8 @@ private slots:
                                     gui->project_created.toUtf8() +
                                     "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
                                     "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
-                                    "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc" "fen\\nAbstand A = 3 mm\",\n"
+                                    "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc"
+                                    "fen\\nAbstand A = 3 mm\",\n"
                                     "  \"speed_cm_s\": \"0,5\"\n}";
         QCOMPARE(content, expected);
         QCOMPARE(gui->label_created->text(), gui->project_created);
@@ -314,7 +320,8 @@ private slots:
     void load_fields_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("numbers") << QByteArray("{\"pos1\": 250, \"pos2\": 250.0, \"pos3\": \"+250\"}")
+        QTest::newRow("numbers") << QByteArray(
+                                        "{\"pos1\": 250, \"pos2\": 250.0, \"pos3\": \"+250\"}")
                                  << QStringList{"0.03", "250.00", "250.00"};
         QTest::newRow("200 and 201") << QByteArray("{\"pos1\": 200, \"pos2\": 201, \"pos3\": -201}")
                                      << QStringList{"200.00", "0.03", "-0.03"};
@@ -322,7 +329,8 @@ private slots:
             << QByteArray("{\"pos1\": {\"steps\": 39506}, \"pos2\": {\"cm\": 12.346, \"steps\": 1},"
                           " \"pos3\": {\"steps\": \"12.5\"}}")
             << QStringList{"5.00", "12.346", ""};
-        QTest::newRow("texts") << QByteArray("{\"pos1\": \"12,5\", \"pos2\": \"abc\", \"pos3\": \"0250\"}")
+        QTest::newRow("texts") << QByteArray(
+                                      "{\"pos1\": \"12,5\", \"pos2\": \"abc\", \"pos3\": \"0250\"}")
                                << QStringList{"12.50", "", "0.03"};
     }
     void load_fields() {
@@ -410,7 +418,8 @@ private slots:
         peer.clear_received();
         gui->homed = true;
         const QString file = path(QStringLiteral("speed.json"));
-        QVERIFY(write_file(file, "{\"speed_cm_s\": \"0.50\", \"created\": \"2025-03-14 09:26:53\"}"));
+        QVERIFY(
+            write_file(file, "{\"speed_cm_s\": \"0.50\", \"created\": \"2025-03-14 09:26:53\"}"));
         dialogs->open_answers << file;
         gui->load_project();
         QCOMPARE(gui->speed_var->get(), QStringLiteral("0.50"));
@@ -425,14 +434,22 @@ private slots:
     void round_trip_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("12,5") << "12,5" << "12.5";
-        QTest::newRow("5") << "5" << "5.0";
-        QTest::newRow("12,3456") << "12,3456" << "12.346";
-        QTest::newRow("0,0004") << "0,0004" << "0.0";
-        QTest::newRow("-0,0004") << "-0,0004" << "-0.0";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("not a number") << "20,5 cm" << "";
-        QTest::newRow("stored") << "12.50" << "12.5";
+        QTest::newRow("12,5") << "12,5"
+                              << "12.5";
+        QTest::newRow("5") << "5"
+                           << "5.0";
+        QTest::newRow("12,3456") << "12,3456"
+                                 << "12.346";
+        QTest::newRow("0,0004") << "0,0004"
+                                << "0.0";
+        QTest::newRow("-0,0004") << "-0,0004"
+                                 << "-0.0";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("not a number") << "20,5 cm"
+                                      << "";
+        QTest::newRow("stored") << "12.50"
+                                << "12.5";
     }
     void round_trip() {
         QFETCH(QString, typed);
@@ -473,9 +490,12 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("cause");
         QTest::newRow("one byte over")
-            << "over" << "Die Datei ist zu groß: 4194305 Bytes (höchstens 4194304 Bytes = 4 MiB).";
-        QTest::newRow("device") << "/dev/zero" << "Die Datei ist keine gewöhnliche Datei.";
-        QTest::newRow("folder") << "folder" << "Die Datei ist keine gewöhnliche Datei.";
+            << "over"
+            << "Die Datei ist zu groß: 4194305 Bytes (höchstens 4194304 Bytes = 4 MiB).";
+        QTest::newRow("device") << "/dev/zero"
+                                << "Die Datei ist keine gewöhnliche Datei.";
+        QTest::newRow("folder") << "folder"
+                                << "Die Datei ist keine gewöhnliche Datei.";
     }
     void load_refuses_oversized_and_special_files() {
         QFETCH(QString, which);
@@ -503,7 +523,8 @@ private slots:
         gui->load_project();
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->last_title(), QStringLiteral("Fehler"));
-        QCOMPARE(dialogs->last_text(), QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
+        QCOMPARE(dialogs->last_text(),
+                 QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
         QCOMPARE(gui->pos1_entry->text(), QStringLiteral("7"));
         QCOMPARE(gui->notes(), QStringLiteral("bleibt"));
         QCOMPARE(gui->entry_filename->text(), name_before);

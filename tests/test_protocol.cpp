@@ -1,4 +1,4 @@
-#include "link/protocol.h"
+#include "core/protocol.h"
 #include "locale_guard.h"
 
 #include <QTest>
@@ -20,49 +20,76 @@ private slots:
         QTest::addColumn<QString>("flags"); // moving fault end1 end2 as 4 chars
         QTest::addColumn<qint64>("pos");
 
-        QTest::newRow("CR at end") << QByteArray("STATUS;STATE_NORMAL;0;0;0;0;12345\r")
-                                   << "status" << "STATE_NORMAL" << "0000" << qint64(12345);
-        QTest::newRow("six fields") << QByteArray("STATUS;STATE_NORMAL;1;0;0;0") << "none" << ""
+        QTest::newRow("CR at end") << QByteArray("STATUS;STATE_NORMAL;0;0;0;0;12345\r") << "status"
+                                   << "STATE_NORMAL"
+                                   << "0000" << qint64(12345);
+        QTest::newRow("six fields") << QByteArray("STATUS;STATE_NORMAL;1;0;0;0") << "none"
+                                    << ""
                                     << "" << qint64(0);
-        QTest::newRow("extra fields") << QByteArray("STATUS;X;1;1;1;1;-42;extra;more")
-                                      << "status" << "X" << "1111" << qint64(-42);
+        QTest::newRow("extra fields") << QByteArray("STATUS;X;1;1;1;1;-42;extra;more") << "status"
+                                      << "X"
+                                      << "1111" << qint64(-42);
         QTest::newRow("true is not a flag") << QByteArray("STATUS;X;true;0;0;0;5") << "status"
-                                            << "X" << "0000" << qint64(5);
-        QTest::newRow("fraction") << QByteArray("STATUS;X;0;0;0;0;12.5") << "none" << "" << ""
-                                  << qint64(0);
-        QTest::newRow("empty state") << QByteArray("STATUS;;0;0;0;0;7") << "status" << ""
+                                            << "X"
+                                            << "0000" << qint64(5);
+        QTest::newRow("fraction") << QByteArray("STATUS;X;0;0;0;0;12.5") << "none"
+                                  << ""
+                                  << "" << qint64(0);
+        QTest::newRow("empty state") << QByteArray("STATUS;;0;0;0;0;7") << "status"
+                                     << ""
                                      << "0000" << qint64(7);
-        QTest::newRow("leading blanks") << QByteArray("   STATUS;STATE_NORMAL;0;1;0;1;3")
-                                        << "status" << "STATE_NORMAL" << "0101" << qint64(3);
-        QTest::newRow("lower case") << QByteArray("status;X;0;0;0;0;1") << "none" << "" << ""
-                                    << qint64(0);
-        QTest::newRow("not homed") << QByteArray("ERR;NOT_HOMED") << "error" << "" << ""
-                                   << qint64(0);
-        QTest::newRow("limit") << QByteArray("ERR;LIMIT") << "error" << "" << "" << qint64(0);
-        QTest::newRow("XERR") << QByteArray("XERR;NOT_HOMED") << "none" << "" << "" << qint64(0);
-        QTest::newRow("empty line") << QByteArray("") << "none" << "" << "" << qint64(0);
-        QTest::newRow("flag 01 2 and blanks")
-            << QByteArray("STATUS;S;01;2; 1;1 ;9") << "status" << "S" << "0000" << qint64(9);
-        QTest::newRow("empty flags") << QByteArray("STATUS;S;;;;;9") << "status" << "S" << "0000"
-                                     << qint64(9);
+        QTest::newRow("leading blanks")
+            << QByteArray("   STATUS;STATE_NORMAL;0;1;0;1;3") << "status"
+            << "STATE_NORMAL"
+            << "0101" << qint64(3);
+        QTest::newRow("lower case") << QByteArray("status;X;0;0;0;0;1") << "none"
+                                    << ""
+                                    << "" << qint64(0);
+        QTest::newRow("not homed") << QByteArray("ERR;NOT_HOMED") << "error"
+                                   << ""
+                                   << "" << qint64(0);
+        QTest::newRow("limit") << QByteArray("ERR;LIMIT") << "error"
+                               << ""
+                               << "" << qint64(0);
+        QTest::newRow("XERR") << QByteArray("XERR;NOT_HOMED") << "none"
+                              << ""
+                              << "" << qint64(0);
+        QTest::newRow("empty line") << QByteArray("") << "none"
+                                    << ""
+                                    << "" << qint64(0);
+        QTest::newRow("flag 01 2 and blanks") << QByteArray("STATUS;S;01;2; 1;1 ;9") << "status"
+                                              << "S"
+                                              << "0000" << qint64(9);
+        QTest::newRow("empty flags") << QByteArray("STATUS;S;;;;;9") << "status"
+                                     << "S"
+                                     << "0000" << qint64(9);
         QTest::newRow("pos with blanks and plus")
-            << QByteArray("STATUS;S;0;0;0;0; +17 ") << "status" << "S" << "0000" << qint64(17);
-        QTest::newRow("pos empty") << QByteArray("STATUS;S;0;0;0;0;") << "none" << "" << ""
-                                   << qint64(0);
-        QTest::newRow("pos letters") << QByteArray("STATUS;S;0;0;0;0;12a") << "none" << "" << ""
-                                     << qint64(0);
-        QTest::newRow("pos two signs") << QByteArray("STATUS;S;0;0;0;0;+-5") << "none" << ""
+            << QByteArray("STATUS;S;0;0;0;0; +17 ") << "status"
+            << "S"
+            << "0000" << qint64(17);
+        QTest::newRow("pos empty") << QByteArray("STATUS;S;0;0;0;0;") << "none"
+                                   << ""
+                                   << "" << qint64(0);
+        QTest::newRow("pos letters") << QByteArray("STATUS;S;0;0;0;0;12a") << "none"
+                                     << ""
+                                     << "" << qint64(0);
+        QTest::newRow("pos two signs") << QByteArray("STATUS;S;0;0;0;0;+-5") << "none"
+                                       << ""
                                        << "" << qint64(0);
         QTest::newRow("pos beyond int64")
-            << QByteArray("STATUS;S;0;0;0;0;9223372036854775808") << "none" << "" << ""
-            << qint64(0);
+            << QByteArray("STATUS;S;0;0;0;0;9223372036854775808") << "none"
+            << ""
+            << "" << qint64(0);
         QTest::newRow("pos int64 min")
-            << QByteArray("STATUS;S;0;0;0;0;-9223372036854775808") << "status" << "S" << "0000"
-            << std::numeric_limits<qint64>::min();
-        QTest::newRow("pos underscore") << QByteArray("STATUS;S;0;0;0;0;1_000") << "none" << ""
+            << QByteArray("STATUS;S;0;0;0;0;-9223372036854775808") << "status"
+            << "S"
+            << "0000" << std::numeric_limits<qint64>::min();
+        QTest::newRow("pos underscore") << QByteArray("STATUS;S;0;0;0;0;1_000") << "none"
+                                        << ""
                                         << "" << qint64(0);
-        QTest::newRow("state with blanks kept")
-            << QByteArray("STATUS; A B ;0;0;0;0;1") << "status" << " A B " << "0000" << qint64(1);
+        QTest::newRow("state with blanks kept") << QByteArray("STATUS; A B ;0;0;0;0;1") << "status"
+                                                << " A B "
+                                                << "0000" << qint64(1);
     }
     void lines() {
         QFETCH(QByteArray, line);
@@ -185,8 +212,7 @@ private slots:
         QTest::newRow("1.105") << 1.105 << QByteArray("V1.10\n");
         QTest::newRow("0.999") << 0.999 << QByteArray("V1.00\n");
         QTest::newRow("inf") << std::numeric_limits<double>::infinity() << QByteArray("V1.10\n");
-        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity()
-                              << QByteArray("V0.05\n");
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << QByteArray("V0.05\n");
     }
     void speed() {
         QFETCH(double, speed);

@@ -1,6 +1,6 @@
-#include "app/settings.h"
-#include "ui/color.h"
-#include "ui/round_button.h"
+#include "core/color.h"
+#include "widgets/round_button.h"
+#include "widgets/settings.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -104,8 +104,8 @@ public:
     bool write(const QByteArray& bytes) {
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done,
-                                      static_cast<size_t>(bytes.size() - done));
+            const ssize_t n =
+                ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
             if (n > 0) {
                 done += n;
             } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -249,21 +249,21 @@ QStringList with(QStringList args, const QStringList& more) {
 } // namespace
 
 // Starts the simulator and opens its port; fails the test when either fails.
-#define START_SIM(sim, port, args)                                                               \
-    do {                                                                                         \
-        QVERIFY2((sim).start(args), qPrintable((sim).last_error()));                             \
-        QVERIFY2((port).open((sim).port()), qPrintable((sim).port()));                           \
+#define START_SIM(sim, port, args)                                                                 \
+    do {                                                                                           \
+        QVERIFY2((sim).start(args), qPrintable((sim).last_error()));                               \
+        QVERIFY2((port).open((sim).port()), qPrintable((sim).port()));                             \
     } while (false)
 
 // Homes the axis and waits for STATE_NORMAL at 0.
-#define HOME(sim, port)                                                                          \
-    do {                                                                                         \
-        QVERIFY((port).write("H\n"));                                                            \
-        QVERIFY((sim).wait_for_command("H", 3000));                                              \
-        const auto homed_ = (port).wait_status(                                                  \
-            [](const Status& s) { return s.state == "STATE_NORMAL" && !s.moving; }, 20000);     \
-        QVERIFY2(homed_, "homing did not finish");                                               \
-        QCOMPARE(homed_->pos, qint64(0));                                                        \
+#define HOME(sim, port)                                                                            \
+    do {                                                                                           \
+        QVERIFY((port).write("H\n"));                                                              \
+        QVERIFY((sim).wait_for_command("H", 3000));                                                \
+        const auto homed_ = (port).wait_status(                                                    \
+            [](const Status& s) { return s.state == "STATE_NORMAL" && !s.moving; }, 20000);        \
+        QVERIFY2(homed_, "homing did not finish");                                                 \
+        QCOMPARE(homed_->pos, qint64(0));                                                          \
     } while (false)
 
 class TestSimulator : public QObject {
@@ -342,8 +342,8 @@ void TestSimulator::port_and_periodic_status_data() {
     QTest::newRow("defaults") << QStringList{} << 100 << qint64(12345);
     QTest::newRow("fast period, negative start")
         << QStringList{"--period-ms", "20", "--start-pos", "-777"} << 20 << qint64(-777);
-    QTest::newRow("start far up") << QStringList{"--period-ms", "40", "--start-pos", "250000"}
-                                  << 40 << qint64(250000);
+    QTest::newRow("start far up") << QStringList{"--period-ms", "40", "--start-pos", "250000"} << 40
+                                  << qint64(250000);
 }
 
 void TestSimulator::port_and_periodic_status() {
@@ -366,7 +366,8 @@ void TestSimulator::port_and_periodic_status() {
         lines << *line;
     }
     // Six lines cannot come faster than five periods.
-    QVERIFY2(clock.elapsed() >= 5 * period_ms * 8 / 10, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 5 * period_ms * 8 / 10,
+             qPrintable(QString::number(clock.elapsed())));
     for (const QByteArray& line : lines) {
         QCOMPARE(line.count(';'), 6);
         const auto s = parse_status(line);
@@ -384,17 +385,29 @@ void TestSimulator::help_lists_every_option() {
     QVERIFY(p.waitForFinished(5000));
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    const QStringList options{"--link-dir",     "--no-publish",   "--publish",
-                              "--stale-ms",     "--start-pos",    "--time-scale",
-                              "--period-ms",    "--silence",      "--flood",
-                              "--garbage",      "--overlong",     "--err",
-                              "--hangup-after-ms", "--reset-after-ms", "--at",
-                              "--seed",         "--exit-on-stdin-eof", "--help"};
+    const QStringList options{"--link-dir",
+                              "--no-publish",
+                              "--publish",
+                              "--stale-ms",
+                              "--start-pos",
+                              "--time-scale",
+                              "--period-ms",
+                              "--silence",
+                              "--flood",
+                              "--garbage",
+                              "--overlong",
+                              "--err",
+                              "--hangup-after-ms",
+                              "--reset-after-ms",
+                              "--at",
+                              "--seed",
+                              "--exit-on-stdin-eof",
+                              "--help"};
     for (const QString& o : options)
         QVERIFY2(help.contains(o + ' '), qPrintable(o));
-    for (const char* control : {"silence on|off", "flood on|off", "garbage on|off", "garbage N",
-                                "overlong N", "err TEXT", "raw TEXT", "period N", "reset",
-                                "hangup-mid-line", "quit"})
+    for (const char* control :
+         {"silence on|off", "flood on|off", "garbage on|off", "garbage N", "overlong N", "err TEXT",
+          "raw TEXT", "period N", "reset", "hangup-mid-line", "quit"})
         QVERIFY2(help.contains(QLatin1String(control)), control);
 }
 
@@ -604,9 +617,11 @@ void TestSimulator::speed_sets_travel_time_data() {
     QTest::newRow("slow") << QByteArray("V0.25\n") << "V0.25" << 0.25 << QByteArray();
     QTest::newRow("default written out") << QByteArray("V1.00\n") << "V1.00" << 1.0 << QByteArray();
     QTest::newRow("fastest") << QByteArray("V1.10\n") << "V1.10" << 1.10 << QByteArray();
-    QTest::newRow("too fast is clamped") << QByteArray("V5.00\n") << "V5.00" << 1.10 << QByteArray();
+    QTest::newRow("too fast is clamped")
+        << QByteArray("V5.00\n") << "V5.00" << 1.10 << QByteArray();
     QTest::newRow("carriage return") << QByteArray("V0.50\r\n") << "V0.50" << 0.5 << QByteArray();
-    QTest::newRow("unreadable") << QByteArray("Vabc\n") << "Vabc" << 1.0 << QByteArray("ERR;BAD_SPEED");
+    QTest::newRow("unreadable") << QByteArray("Vabc\n") << "Vabc" << 1.0
+                                << QByteArray("ERR;BAD_SPEED");
 }
 
 void TestSimulator::speed_sets_travel_time() {
@@ -629,14 +644,13 @@ void TestSimulator::speed_sets_travel_time() {
     QElapsedTimer clock;
     clock.start();
     QVERIFY(port.write("G7901\n"));
-    QVERIFY(port.wait_status([&](const Status& s) { return !s.moving && s.pos == target; },
-                             20000));
+    QVERIFY(port.wait_status([&](const Status& s) { return !s.moving && s.pos == target; }, 20000));
     const double nominal_ms = 1000.0 * target / (speed * STEPS_PER_CM * scale);
     // The axis cannot arrive before the set speed lets it.
-    QVERIFY2(clock.elapsed() >= 0.8 * nominal_ms,
-             qPrintable(QStringLiteral("%1 ms, expected about %2 ms")
-                            .arg(clock.elapsed())
-                            .arg(nominal_ms)));
+    QVERIFY2(
+        clock.elapsed() >= 0.8 * nominal_ms,
+        qPrintable(
+            QStringLiteral("%1 ms, expected about %2 ms").arg(clock.elapsed()).arg(nominal_ms)));
     if (error.isEmpty())
         QVERIFY(port.others().isEmpty());
 }
@@ -676,7 +690,8 @@ void TestSimulator::jog_and_release() {
         QVERIFY(!s->moving && !s->fault);
         QCOMPARE(s->state, QByteArray("STATE_IDLE"));
     }
-    QCOMPARE(sim.commands(), (QStringList{QString::fromLatin1(start), QString::fromLatin1(release)}));
+    QCOMPARE(sim.commands(),
+             (QStringList{QString::fromLatin1(start), QString::fromLatin1(release)}));
 }
 
 void TestSimulator::release_of_other_direction_keeps_jogging_data() {
@@ -803,10 +818,10 @@ void TestSimulator::service_function() {
     QVERIFY(port.write("L\n"));
     QVERIFY(sim.wait_for_command("L", 3000));
     QList<Status> trail;
-    QVERIFY(port.wait_status([](const Status& s) { return s.state == "STATE_SERVICE"; }, 3000,
-                             &trail));
-    const auto back = port.wait_status(
-        [](const Status& s) { return s.state != "STATE_SERVICE"; }, 10000, &trail);
+    QVERIFY(
+        port.wait_status([](const Status& s) { return s.state == "STATE_SERVICE"; }, 3000, &trail));
+    const auto back =
+        port.wait_status([](const Status& s) { return s.state != "STATE_SERVICE"; }, 10000, &trail);
     QVERIFY(back);
     QCOMPARE(back->state, rest_state);
     QVERIFY(!back->moving);
@@ -846,15 +861,14 @@ void TestSimulator::stop_ends_any_motion() {
     SimProcess sim;
     Port port;
     // Slow enough that the stop comes long before the motion would end.
-    START_SIM(sim, port,
-              (QStringList{"--time-scale", homed ? "20" : "0.2", "--period-ms", "10"}));
+    START_SIM(sim, port, (QStringList{"--time-scale", homed ? "20" : "0.2", "--period-ms", "10"}));
     if (homed) {
         HOME(sim, port);
         QVERIFY(port.write("V0.05\n"));
     }
     QVERIFY(port.write(command));
-    QVERIFY(port.wait_status(
-        [&](const Status& s) { return s.moving && s.state == moving_state; }, 3000));
+    QVERIFY(port.wait_status([&](const Status& s) { return s.moving && s.state == moving_state; },
+                             3000));
     QVERIFY(port.write("S"));
     const auto stopped = port.wait_status([](const Status& s) { return !s.moving; }, 3000);
     QVERIFY(stopped);
@@ -883,8 +897,10 @@ void TestSimulator::glued_commands_data() {
         << QByteArray("SUuDdQ") << QStringList{"S", "U", "u", "D", "d", "Q"} << false;
     QTest::newRow("jog glued to homing")
         << QByteArray("UuD\n H\n") << QStringList{"U", "u", "D", "H"} << false;
-    QTest::newRow("noise around a speed")
-        << QByteArray("\r \x01\xff" "V0.75\r\n", 11) << QStringList{"V0.75"} << false;
+    QTest::newRow("noise around a speed") << QByteArray("\r \x01\xff"
+                                                        "V0.75\r\n",
+                                                        11)
+                                          << QStringList{"V0.75"} << false;
     QTest::newRow("line commands between letters")
         << QByteArray("L\nSV1.10\nG-7901\nQ") << QStringList{"L", "S", "V1.10", "G-7901", "Q"}
         << false;
@@ -958,10 +974,10 @@ void TestSimulator::reset_after_ms_interrupts_homing() {
               (QStringList{"--time-scale", "0.5", "--period-ms", "20", "--reset-after-ms", "700"}));
     QVERIFY(port.write("H\n"));
     QList<Status> trail;
-    QVERIFY(port.wait_status([](const Status& s) { return s.state == "STATE_HOMING"; }, 3000,
-                             &trail));
-    const auto idle = port.wait_status(
-        [](const Status& s) { return s.state != "STATE_HOMING"; }, 5000, &trail);
+    QVERIFY(
+        port.wait_status([](const Status& s) { return s.state == "STATE_HOMING"; }, 3000, &trail));
+    const auto idle =
+        port.wait_status([](const Status& s) { return s.state != "STATE_HOMING"; }, 5000, &trail);
     QVERIFY(idle);
     QCOMPARE(idle->state, QByteArray("STATE_IDLE"));
     QVERIFY(!idle->moving);
@@ -976,13 +992,13 @@ void TestSimulator::error_injection_data() {
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("discard_pending");
     QTest::newRow("err") << QStringList{} << "err LIMIT" << QByteArray("ERR;LIMIT") << true;
-    QTest::newRow("err with blanks") << QStringList{} << "err NOT READY" << QByteArray("ERR;NOT READY")
-                                     << true;
+    QTest::newRow("err with blanks")
+        << QStringList{} << "err NOT READY" << QByteArray("ERR;NOT READY") << true;
     QTest::newRow("raw") << QStringList{} << "raw HELLO;1;2" << QByteArray("HELLO;1;2") << true;
     QTest::newRow("raw broken status") << QStringList{} << "raw STATUS;STATE_NORMAL;1"
                                        << QByteArray("STATUS;STATE_NORMAL;1") << true;
-    QTest::newRow("--err at start") << QStringList{"--err", "LIMIT"} << QString()
-                                    << QByteArray("ERR;LIMIT") << false;
+    QTest::newRow("--err at start")
+        << QStringList{"--err", "LIMIT"} << QString() << QByteArray("ERR;LIMIT") << false;
     QTest::newRow("--at") << QStringList{"--at", "300", "err LATE"} << QString()
                           << QByteArray("ERR;LATE") << true;
 }
@@ -994,7 +1010,9 @@ void TestSimulator::error_injection() {
     QFETCH(bool, discard_pending);
     SimProcess sim;
     Port port;
-    QVERIFY2(sim.start(args << "--period-ms" << "20"), qPrintable(sim.last_error()));
+    QVERIFY2(sim.start(args << "--period-ms"
+                            << "20"),
+             qPrintable(sim.last_error()));
     QVERIFY(port.open(sim.port(), discard_pending));
     if (!control.isEmpty())
         sim.control(control);
@@ -1170,8 +1188,8 @@ void TestSimulator::hangup_data() {
     QTest::addColumn<bool>("half_line");
     QTest::newRow("hangup") << QStringList{} << "hangup" << false;
     QTest::newRow("hangup-mid-line") << QStringList{} << "hangup-mid-line" << true;
-    QTest::newRow("--hangup-after-ms") << QStringList{"--hangup-after-ms", "400"} << QString()
-                                       << false;
+    QTest::newRow("--hangup-after-ms")
+        << QStringList{"--hangup-after-ms", "400"} << QString() << false;
 }
 
 void TestSimulator::hangup() {
@@ -1196,7 +1214,8 @@ void TestSimulator::hangup() {
     const qsizetype nl = rest.lastIndexOf('\n');
     const QByteArray tail = rest.mid(nl + 1);
     if (half_line) {
-        QVERIFY2(!tail.isEmpty() && tail.size() < 30 && QByteArray("STATUS;STATE_IDLE;0;0;0;0;12345").startsWith(tail),
+        QVERIFY2(!tail.isEmpty() && tail.size() < 30 &&
+                     QByteArray("STATUS;STATE_IDLE;0;0;0;0;12345").startsWith(tail),
                  tail.constData());
     } else {
         QVERIFY2(tail.isEmpty(), tail.constData());
@@ -1224,7 +1243,8 @@ void TestSimulator::link_dir() {
     // Left behind by simulators: one whose process is gone, one still running
     // (this test), and an unrelated file.
     const QString dead = dir.filePath("sim-99999999");
-    const QString alive = dir.filePath(QStringLiteral("sim-%1").arg(QCoreApplication::applicationPid()));
+    const QString alive =
+        dir.filePath(QStringLiteral("sim-%1").arg(QCoreApplication::applicationPid()));
     QVERIFY(QFile::link("/dev/pts/12345", dead));
     QVERIFY(QFile::link("/dev/null", alive));
     QFile other(dir.filePath("notes.txt"));

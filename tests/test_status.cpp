@@ -1,11 +1,11 @@
 // The live status display: texts, the three lamps, the AUTO light and the USB light
 // with its watchdog.
 
-#include "app/zachs_gui.h"
-#include "axis/lamp_canvas.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "pty_peer.h"
+#include "widgets/lamp_canvas.h"
 
 #include <QLabel>
 #include <QTest>
@@ -54,16 +54,14 @@ private slots:
         QTest::addColumn<qint64>("pos");
         QTest::addColumn<QStringList>("texts"); // moving, error, end1, end2, steps, cm
         QTest::newRow("normal") << "STATE_NORMAL" << false << false << false << false
-                                << qint64(98765)
-                                << QStringList{"steht", "kein Fehler", "frei", "frei", "98765",
-                                               "12.50"};
+                                << qint64(98765) << QStringList{"steht", "kein Fehler", "frei",
+                                                                "frei",  "98765",       "12.50"};
         QTest::newRow("all set") << "X" << true << true << true << true << qint64(10000)
-                                 << QStringList{"fährt", "Fehler aktiv", "ausgelöst",
-                                                "ausgelöst", "10000", "1.27"};
-        QTest::newRow("minus one step") << "STATE_NORMAL" << false << false << false << true
-                                        << qint64(-1)
-                                        << QStringList{"steht", "kein Fehler", "frei",
-                                                       "ausgelöst", "-1", "-0.00"};
+                                 << QStringList{"fährt",     "Fehler aktiv", "ausgelöst",
+                                                "ausgelöst", "10000",        "1.27"};
+        QTest::newRow("minus one step")
+            << "STATE_NORMAL" << false << false << false << true << qint64(-1)
+            << QStringList{"steht", "kein Fehler", "frei", "ausgelöst", "-1", "-0.00"};
         QTest::newRow("unknown state verbatim")
             << " Zustand 7 " << false << false << false << false << qint64(0)
             << QStringList{"steht", "kein Fehler", "frei", "frei", "0", "0.00"};

@@ -1,4 +1,4 @@
-#include "axis/units.h"
+#include "core/units.h"
 #include "locale_guard.h"
 
 #include <QTest>
@@ -116,13 +116,20 @@ private slots:
     void normalize_rows_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("comma") << "12,5" << "12.5";
-        QTest::newRow("blanks") << "  12.5 \t" << "12.5";
-        QTest::newRow("two commas") << "12,5,0" << "12.5.0";
-        QTest::newRow("thousands") << "1,000.5" << "1.000.5";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("inner blank kept") << " 12 5 " << "12 5";
+        QTest::newRow("comma") << "12,5"
+                               << "12.5";
+        QTest::newRow("blanks") << "  12.5 \t"
+                                << "12.5";
+        QTest::newRow("two commas") << "12,5,0"
+                                    << "12.5.0";
+        QTest::newRow("thousands") << "1,000.5"
+                                   << "1.000.5";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("inner blank kept") << " 12 5 "
+                                          << "12 5";
     }
     void normalize_rows() {
         QFETCH(QString, in);

@@ -3,11 +3,11 @@
 // panel's theme stays on the panel: message boxes and file dialogs keep the
 // platform's look.
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "pty_peer.h"
+#include "widgets/settings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,8 +48,9 @@ Shown shown(QLabel* label) {
     s.format = label->textFormat();
     if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label))
         s.accessible_name = iface->text(QAccessible::Name);
-    const QSize need =
-        label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, s.text).size();
+    const QSize need = label->fontMetrics()
+                           .boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, s.text)
+                           .size();
     const QSize hint = label->sizeHint();
     s.wide_enough = hint.width() >= need.width() && hint.height() >= need.height();
     return s;
@@ -57,7 +58,8 @@ Shown shown(QLabel* label) {
 
 // Runs `trigger` (which opens a modal dialog) and hands the dialog to `inspect`
 // while it is open; then closes it. Returns false when no dialog came.
-bool with_modal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& inspect) {
+bool with_modal(const std::function<void()>& trigger,
+                const std::function<void(QWidget*)>& inspect) {
     bool seen = false;
     QTimer timer;
     timer.setInterval(10);
@@ -180,7 +182,8 @@ private slots:
         Shown s;
         QVERIFY(with_modal([&] { gui.toggle_connection(); },
                            [&](QWidget* modal) { s = message_text(modal); }));
-        QVERIFY2(s.text.startsWith(QStringLiteral("Konnte Port ") + port + QStringLiteral(" nicht öffnen:\n")),
+        QVERIFY2(s.text.startsWith(QStringLiteral("Konnte Port ") + port +
+                                   QStringLiteral(" nicht öffnen:\n")),
                  qPrintable(s.text));
         QCOMPARE(s.format, Qt::PlainText);
         QCOMPARE(s.accessible_name, s.text);
@@ -232,41 +235,44 @@ private slots:
         ErrorRecord err;
         err.line = "ERR;LIMIT";
         bool checked = false;
-        QVERIFY(with_modal([&] { gui.handle_error_gui(err); }, [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
-            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            QVERIFY(label);
-            const QColor box_bg = box->palette().color(QPalette::Window);
-            QVERIFY(box_bg != PANEL_WINDOW);
-            QCOMPARE(pixel(label, -2, 1).name(), box_bg.name());
-            QCOMPARE(pixel(box, 1, 1).name(), box_bg.name());
-            const auto buttons = box->findChildren<QPushButton*>();
-            QVERIFY(!buttons.isEmpty());
-            for (QPushButton* b : buttons)
-                QVERIFY(pixel(b, 2, b->height() / 2) != PANEL_BUTTON);
-            checked = true;
-        }));
+        QVERIFY(with_modal([&] { gui.handle_error_gui(err); },
+                           [&](QWidget* modal) {
+                               auto* box = qobject_cast<QMessageBox*>(modal);
+                               QVERIFY(box);
+                               auto* label =
+                                   box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                               QVERIFY(label);
+                               const QColor box_bg = box->palette().color(QPalette::Window);
+                               QVERIFY(box_bg != PANEL_WINDOW);
+                               QCOMPARE(pixel(label, -2, 1).name(), box_bg.name());
+                               QCOMPARE(pixel(box, 1, 1).name(), box_bg.name());
+                               const auto buttons = box->findChildren<QPushButton*>();
+                               QVERIFY(!buttons.isEmpty());
+                               for (QPushButton* b : buttons)
+                                   QVERIFY(pixel(b, 2, b->height() / 2) != PANEL_BUTTON);
+                               checked = true;
+                           }));
         QVERIFY(checked);
 
         checked = false;
-        QVERIFY(with_modal([&] { gui.load_project(); }, [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            const QColor bg = dialog->palette().color(QPalette::Window);
-            QVERIFY(bg != PANEL_WINDOW);
-            QCOMPARE(pixel(dialog, 1, 1).name(), bg.name());
-            auto* box = dialog->findChild<QDialogButtonBox*>();
-            QVERIFY(box);
-            for (QAbstractButton* b : box->buttons())
-                QVERIFY(pixel(b, 2, b->height() / 2) != PANEL_BUTTON);
-            const auto labels = dialog->findChildren<QLabel*>();
-            QVERIFY(!labels.isEmpty());
-            for (QLabel* l : labels)
-                if (l->isVisible())
-                    QCOMPARE(pixel(l, -1, 0).name(), bg.name());
-            checked = true;
-        }));
+        QVERIFY(with_modal([&] { gui.load_project(); },
+                           [&](QWidget* modal) {
+                               auto* dialog = qobject_cast<QFileDialog*>(modal);
+                               QVERIFY(dialog);
+                               const QColor bg = dialog->palette().color(QPalette::Window);
+                               QVERIFY(bg != PANEL_WINDOW);
+                               QCOMPARE(pixel(dialog, 1, 1).name(), bg.name());
+                               auto* box = dialog->findChild<QDialogButtonBox*>();
+                               QVERIFY(box);
+                               for (QAbstractButton* b : box->buttons())
+                                   QVERIFY(pixel(b, 2, b->height() / 2) != PANEL_BUTTON);
+                               const auto labels = dialog->findChildren<QLabel*>();
+                               QVERIFY(!labels.isEmpty());
+                               for (QLabel* l : labels)
+                                   if (l->isVisible())
+                                       QCOMPARE(pixel(l, -1, 0).name(), bg.name());
+                               checked = true;
+                           }));
         QVERIFY(checked);
     }
 };

@@ -1,6 +1,6 @@
 // Entry point of the panel.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "core/homing_sequencer.h"
 
-#include "link/protocol.h"
+#include "core/protocol.h"
 
 namespace zachs {
 

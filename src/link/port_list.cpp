@@ -40,7 +40,8 @@ bool is_private_folder(const QString& dir) {
     // lstat: a link in its place could point anywhere.
     if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 #endif
 }
 
@@ -64,8 +65,8 @@ QStringList published_simulator_ports(const QString& dir) {
     if (dir.isEmpty())
         return result;
     const QDir folder(dir);
-    const auto entries = folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    const auto entries =
+        folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (!entry.isSymLink())
             continue;

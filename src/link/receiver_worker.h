@@ -2,7 +2,7 @@
 // The receiver's worker object: it lives on the receiver thread, owns the serial
 // port there, cuts and parses what arrives and puts the records on the queue.
 
-#include "link/protocol.h"
+#include "core/protocol.h"
 #include "link/status_queue.h"
 
 #include <QObject>
@@ -84,8 +84,8 @@ private:
         const QByteArray data = port_->readAll();
         if (!running_->load(std::memory_order_acquire))
             return;
-        for (std::string& line : assembler_.feed(std::string_view(data.constData(),
-                                                                  std::size_t(data.size())))) {
+        for (std::string& line :
+             assembler_.feed(std::string_view(data.constData(), std::size_t(data.size())))) {
             switch (classify_line(line)) {
             case LineKind::Status:
                 if (auto rec = parse_status_line(line)) {
@@ -130,6 +130,5 @@ private:
     LineAssembler assembler_;
     std::future<void> shutdown_handed_over_;
 };
-
 
 } // namespace zachs

@@ -98,7 +98,9 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     return conn;
 }
 
-SerialConnection::~SerialConnection() { close(); }
+SerialConnection::~SerialConnection() {
+    close();
+}
 
 void SerialConnection::write(const QByteArray& bytes) {
     if (closed_)

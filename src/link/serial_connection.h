@@ -13,8 +13,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <future>

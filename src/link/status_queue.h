@@ -3,7 +3,7 @@
 // GUI thread: unbounded, first in first out, one producer and one consumer, and
 // neither side ever waits on it for more than the brief lock of one operation.
 
-#include "link/protocol.h"
+#include "core/protocol.h"
 
 #include <atomic>
 #include <cstddef>

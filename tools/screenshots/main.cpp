@@ -4,7 +4,7 @@
 //
 //   zachs-screenshots OUTPUT_DIR
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
 #include <QApplication>
@@ -74,14 +74,20 @@ int main(int argc, char** argv) {
     gui->_update_go_buttons();
     gui->btn_go_pos1->click();
     // Take the picture while the axis drives, with the AUTO light blinking.
-    wait_until([&] { return gui->var_moving->get() == QStringLiteral("fährt") &&
-                            gui->var_state->get() == QStringLiteral("STATE_NORMAL"); },
-               15000);
+    wait_until(
+        [&] {
+            return gui->var_moving->get() == QStringLiteral("fährt") &&
+                   gui->var_state->get() == QStringLiteral("STATE_NORMAL");
+        },
+        15000);
     pause(400);
     bool ok = save(gui, out + QStringLiteral("/panel.png"));
-    wait_until([&] { return gui->var_position->get() == QStringLiteral("98765") &&
-                            gui->var_moving->get() == QStringLiteral("steht"); },
-               30000);
+    wait_until(
+        [&] {
+            return gui->var_position->get() == QStringLiteral("98765") &&
+                   gui->var_moving->get() == QStringLiteral("steht");
+        },
+        30000);
     gui->set_pos3();
     pause(200);
     ok = save(gui, out + QStringLiteral("/panel-arrived.png")) && ok;

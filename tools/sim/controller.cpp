@@ -53,8 +53,8 @@ bool read_speed(std::string_view text, double& value) {
         if (!(c >= '0' && c <= '9') && c != '.' && c != '-')
             return false;
     }
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                           std::chars_format::fixed);
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
@@ -70,8 +70,7 @@ bool read_steps(std::string_view text, std::int64_t& value) {
 } // namespace
 
 Axis::Axis(std::int64_t start_pos, double time_scale)
-    : time_scale_(time_scale),
-      mech_(std::clamp(start_pos, LOWER_LIMIT + 1, UPPER_LIMIT - 1)),
+    : time_scale_(time_scale), mech_(std::clamp(start_pos, LOWER_LIMIT + 1, UPPER_LIMIT - 1)),
       offset_(start_pos - mech_) {}
 
 void Axis::begin(Motion motion, std::int64_t target) {

@@ -103,14 +103,14 @@ public:
     // Commands. Each returns the text of the ERR line to answer, or "" for none.
     // While faulted every motion command is ignored; only Q clears the fault.
     // While homing or running the service function, U, D, G, H and L are ignored.
-    std::string stop();            // S: ends any motion; aborted homing leaves the axis unhomed
-    std::string jog_up_start();    // U
-    std::string jog_up_end();      // u: ends an up-jog only
-    std::string jog_down_start();  // D
-    std::string jog_down_end();    // d: ends a down-jog only
-    std::string acknowledge();     // Q
-    std::string home();            // H
-    std::string service();         // L: up 0.5 cm (less near the top) and back
+    std::string stop();           // S: ends any motion; aborted homing leaves the axis unhomed
+    std::string jog_up_start();   // U
+    std::string jog_up_end();     // u: ends an up-jog only
+    std::string jog_down_start(); // D
+    std::string jog_down_end();   // d: ends a down-jog only
+    std::string acknowledge();    // Q
+    std::string home();           // H
+    std::string service();        // L: up 0.5 cm (less near the top) and back
     std::string set_speed(std::string_view text); // V: BAD_SPEED when unreadable
     std::string go_to(std::string_view text);     // G: BAD_TARGET, NOT_HOMED or LIMIT
     std::string dispatch(const Command& cmd);
@@ -152,7 +152,7 @@ private:
     bool homed_ = false;
     State state_ = State::Idle;
     Motion motion_ = Motion::None;
-    std::int64_t target_ = 0;      // mechanical target of Goto, Backoff and service phases
+    std::int64_t target_ = 0; // mechanical target of Goto, Backoff and service phases
     std::int64_t service_home_ = 0;
     double frac_ = 0.0; // part of a step already travelled in the current phase
     double speed_ = DEFAULT_SPEED;

@@ -209,8 +209,7 @@ std::optional<Options> parse_options(int argc, char** argv, bool& help) {
                 return fail("--time-scale needs a number");
             char* end = nullptr;
             o.time_scale = std::strtod(text.c_str(), &end);
-            if (end != text.c_str() + text.size() || !(o.time_scale > 0.0) ||
-                o.time_scale > 1e6)
+            if (end != text.c_str() + text.size() || !(o.time_scale > 0.0) || o.time_scale > 1e6)
                 return fail("--time-scale needs a number > 0");
         } else if (a == "--period-ms") {
             if (!number(o.period_ms, 1))
@@ -369,9 +368,7 @@ private:
     void send_line(std::string line, bool is_status);
     void flush_out();
     void fill_streams();
-    bool streams_active() const {
-        return overlong_left_ > 0 || garbage_on_ || garbage_left_ > 0;
-    }
+    bool streams_active() const { return overlong_left_ > 0 || garbage_on_ || garbage_left_ > 0; }
     void discard_stale(Clock::time_point now);
     int unread_bytes() const;
 
@@ -443,7 +440,7 @@ bool Simulator::open_port() {
         log("open " + slave_path_ + ": " + errno_text());
         return false;
     }
-    termios tio {};
+    termios tio{};
     if (::tcgetattr(slave_, &tio) != 0) {
         log("tcgetattr: " + errno_text());
         return false;
@@ -622,8 +619,7 @@ void Simulator::discard_stale(Clock::time_point now) {
     if (now - stale_window_->since < Ms(opt_.stale_ms))
         return;
     // Bytes that left the port in this window: someone reads, just slowly.
-    const long long consumed =
-        stale_window_->unread + (written_ - stale_window_->written) - unread;
+    const long long consumed = stale_window_->unread + (written_ - stale_window_->written) - unread;
     if (consumed > 0) {
         stale_window_ = StaleWindow{now, unread, written_};
         return;
@@ -856,9 +852,8 @@ int Simulator::run() {
         const auto wait = std::max(Clock::duration::zero(), wake - now);
         const auto secs = std::chrono::duration_cast<std::chrono::seconds>(wait);
         timespec ts{static_cast<time_t>(secs.count()),
-                    static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          wait - secs)
-                                          .count())};
+                    static_cast<long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(wait - secs).count())};
         const int rc = ::ppoll(fds, nfds, &ts, nullptr);
         if (rc < 0) {
             if (errno == EINTR)

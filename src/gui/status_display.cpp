@@ -1,12 +1,13 @@
 // The live status display: the "Status" panel, the lamp canvas, the position rows,
 // the USB light with its watchdog and the AUTO light.
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
-#include "axis/lamp_canvas.h"
-#include "axis/units.h"
+#include "core/indicators.h"
+#include "core/units.h"
+#include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
-#include "ui/grid_place.h"
+#include "widgets/grid_place.h"
+#include "widgets/lamp_canvas.h"
+#include "widgets/settings.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -19,83 +20,12 @@
 namespace zachs {
 
 namespace {
-const char* const LAMP_ON[3] = {"#00ff00", "#ffff00", "#ff0000"};
-const char* const LAMP_OFF[3] = {"#003300", "#333300", "#330000"};
+constexpr std::string_view LAMP_ON[3] = {LAMP_GREEN_ON, LAMP_YELLOW_ON, LAMP_RED_ON};
+constexpr std::string_view LAMP_OFF[3] = {LAMP_GREEN_OFF, LAMP_YELLOW_OFF, LAMP_RED_OFF};
+QString colour_text(std::string_view colour) {
+    return QString::fromLatin1(colour.data(), qsizetype(colour.size()));
+}
 } // namespace
-
-// ---- lamp canvas ------------------------------------------------------------------
-
-LampCanvas::LampCanvas(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("canvas_leds"));
-    setFixedHeight(S(110));
-    setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(QStringLiteral("#202020")));
-    setPalette(pal);
-    const QString names[3] = {QStringLiteral("gui_led_green"), QStringLiteral("gui_led_yellow"),
-                              QStringLiteral("gui_led_red")};
-    for (int i = 0; i < 3; ++i)
-        lamps_[std::size_t(i)] = Lamp{names[i], QRectF(), QString::fromLatin1(LAMP_OFF[i])};
-    setAccessibleName(QStringLiteral("LEDs"));
-    update_accessible();
-}
-
-QSize LampCanvas::sizeHint() const { return {S(110) * 3, S(110)}; }
-
-void LampCanvas::reposition_leds() {
-    const double w = width();
-    if (w <= 0)
-        return;
-    const double column = w / 3.0;
-    const double d = S(40);
-    for (int i = 0; i < 3; ++i) {
-        const double cx = (i + 0.5) * column;
-        lamps_[std::size_t(i)].box = QRectF(QPointF(cx - d / 2, S(15)), QPointF(cx + d / 2, S(15) + d));
-    }
-    update();
-}
-
-void LampCanvas::set_fill(int index, const QString& color) {
-    Lamp& lamp = lamps_[std::size_t(index)];
-    if (lamp.fill == color)
-        return;
-    lamp.fill = color;
-    update_accessible();
-    update();
-}
-
-void LampCanvas::update_accessible() {
-    const QString labels[3] = {QStringLiteral("Grün"), QStringLiteral("Gelb"),
-                               QStringLiteral("Rot")};
-    QStringList parts;
-    for (int i = 0; i < 3; ++i) {
-        const bool on = lamps_[std::size_t(i)].fill == QLatin1String(LAMP_ON[i]);
-        parts << labels[i] + (on ? QStringLiteral(" an") : QStringLiteral(" aus"));
-    }
-    setAccessibleDescription(parts.join(QStringLiteral(", ")));
-    if (QAccessible::isActive()) {
-        QAccessibleEvent ev(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&ev);
-    }
-}
-
-void LampCanvas::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const Lamp& lamp : lamps_) {
-        if (lamp.box.isEmpty())
-            continue;
-        p.setPen(QPen(Qt::black, 2));
-        p.setBrush(QColor(lamp.fill));
-        p.drawEllipse(lamp.box);
-    }
-}
-
-void LampCanvas::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    reposition_leds();
-}
 
 // ---- panels -----------------------------------------------------------------------
 
@@ -109,10 +39,8 @@ void ZAchsGUI::build_status_panel() {
         TextVar* var;
         const char* name;
     } rows[] = {
-        {"Zustand:", var_state, "label_state"},
-        {"Bewegung:", var_moving, "label_moving"},
-        {"Fehler:", var_error, "label_error"},
-        {"Endschalter 1:", var_end1, "label_end1"},
+        {"Zustand:", var_state, "label_state"},     {"Bewegung:", var_moving, "label_moving"},
+        {"Fehler:", var_error, "label_error"},      {"Endschalter 1:", var_end1, "label_end1"},
         {"Endschalter 2:", var_end2, "label_end2"},
     };
     int r = 0;
@@ -161,7 +89,9 @@ void ZAchsGUI::build_indicator_row(QGridLayout* grid) {
     update_auto_warn_led();
 }
 
-QString ZAchsGUI::lamp_color(int index) const { return canvas_leds->lamp(index).fill; }
+QString ZAchsGUI::lamp_color(int index) const {
+    return canvas_leds->lamp(index).fill;
+}
 
 // ---- status records ---------------------------------------------------------------
 
@@ -194,7 +124,7 @@ void ZAchsGUI::update_status_gui(const StatusRecord& status) {
     }
     const bool on[3] = {green, yellow, red};
     for (int i = 0; i < 3; ++i)
-        canvas_leds->set_fill(i, QString::fromLatin1(on[i] ? LAMP_ON[i] : LAMP_OFF[i]));
+        canvas_leds->set_fill(i, colour_text(on[i] ? LAMP_ON[i] : LAMP_OFF[i]));
 
     // 4. The homing and go-to sequencer.
     sequencer_on_status(status);

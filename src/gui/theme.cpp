@@ -1,7 +1,7 @@
-#include "ui/theme.h"
+#include "gui/theme.h"
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
+#include "widgets/settings.h"
 
 #include <QApplication>
 #include <QFont>
@@ -29,7 +29,8 @@ QString panel_style_sheet() {
                " padding: 4px 6px; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"]:hover { background: #4b6a97;"
                " color: white; }\n"
-               "QPushButton[styleVariant=\"Trash.TButton\"]:pressed:!hover { background: #2f4566; }\n"
+               "QPushButton[styleVariant=\"Trash.TButton\"]:pressed:!hover { background: #2f4566; "
+               "}\n"
                "QLineEdit { background: #3a5883; color: %3; border: 1px solid %2;"
                " selection-background-color: #6f8db7; }\n"
                "QComboBox { background: #3a5883; color: %3; border: 1px solid %2;"

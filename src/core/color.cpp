@@ -1,4 +1,4 @@
-#include "ui/color.h"
+#include "core/color.h"
 
 #include <cmath>
 #include <cstdio>

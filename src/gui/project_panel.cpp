@@ -2,11 +2,11 @@
 // save as and load. A save writes a new file that takes the old one's place, so a
 // failing write never destroys an existing project.
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
-#include "project/project_file.h"
-#include "project/project_io.h"
-#include "ui/grid_place.h"
+#include "core/project_file.h"
+#include "gui/project_io.h"
+#include "gui/zachs_gui.h"
+#include "widgets/grid_place.h"
+#include "widgets/settings.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -82,13 +82,16 @@ void ZAchsGUI::build_notes_row(QGridLayout* grid) {
     notes_text->setWordWrapMode(QTextOption::WrapAnywhere);
     const int line = notes_text->fontMetrics().lineSpacing();
     notes_text->setMinimumHeight(line * 6 + 2 * 4);
-    notes_text->setStyleSheet(QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
-                                             " border: 1px solid %3; }")
-                                  .arg(THEME_DARK_BAR, THEME_TEXT, THEME_PANEL_BG));
+    notes_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
+                       " border: 1px solid %3; }")
+            .arg(THEME_DARK_BAR, THEME_TEXT, THEME_PANEL_BG));
     place(grid, notes_text, 6, 1, QStringLiteral("nwse"), pad(5), pad(5), 1, 4);
 }
 
-QString ZAchsGUI::notes() const { return notes_text->toPlainText(); }
+QString ZAchsGUI::notes() const {
+    return notes_text->toPlainText();
+}
 
 void ZAchsGUI::show_filename() {
     // The operator cannot edit the field; the program replaces its whole text.
@@ -192,8 +195,8 @@ void ZAchsGUI::load_project() {
 
     current_filename = path;
     show_filename();
-    project_created = project.created ? QString::fromStdString(*project.created)
-                                      : QStringLiteral("-");
+    project_created =
+        project.created ? QString::fromStdString(*project.created) : QStringLiteral("-");
     label_created->setText(project_created);
     QLineEdit* entries[3] = {pos1_entry, pos2_entry, pos3_entry};
     for (int i = 0; i < 3; ++i) {

@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "gui/dialogs.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -48,6 +48,8 @@ QString Dialogs::save_file(QWidget* parent, const QString& title, const QStringL
     return run_file_dialog(parent, title, filters, QFileDialog::AcceptSave, default_suffix);
 }
 
-void Dialogs::open_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void Dialogs::open_url(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
 
 } // namespace zachs

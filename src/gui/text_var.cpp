@@ -1,4 +1,4 @@
-#include "app/text_var.h"
+#include "gui/text_var.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -14,7 +14,9 @@ namespace zachs {
 
 using Pad = std::pair<int, int>;
 
-inline Pad pad(int both) { return {both, both}; }
+inline Pad pad(int both) {
+    return {both, both};
+}
 
 // Wraps `widget` in a transparent cell holder that carries the spacing and the
 // alignment; the holder fills its grid cell. Returns the holder.

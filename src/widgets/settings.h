@@ -25,6 +25,8 @@ inline constexpr int UI_FONT_SIZE_PT = 16;
 inline constexpr double SCALE = 1.0;
 
 // Pixel scaling: value * SCALE truncated toward zero.
-constexpr int S(double value, double scale = SCALE) { return static_cast<int>(value * scale); }
+constexpr int S(double value, double scale = SCALE) {
+    return static_cast<int>(value * scale);
+}
 
 } // namespace zachs

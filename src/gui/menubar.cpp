@@ -1,9 +1,9 @@
 // Menu bar, about dialog and the logo images.
 
-#include "app/settings.h"
-#include "app/zachs_gui.h"
-#include "ui/grid_place.h"
-#include "ui/theme.h"
+#include "gui/theme.h"
+#include "gui/zachs_gui.h"
+#include "widgets/grid_place.h"
+#include "widgets/settings.h"
 
 #include <QApplication>
 #include <QDialog>

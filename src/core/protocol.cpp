@@ -1,6 +1,6 @@
-#include "link/protocol.h"
+#include "core/protocol.h"
 
-#include "axis/units.h"
+#include "core/units.h"
 
 #include <charconv>
 
@@ -14,7 +14,9 @@ LineKind classify_line(std::string_view line) {
     return LineKind::Other;
 }
 
-bool parse_flag(std::string_view field) { return field == "1"; }
+bool parse_flag(std::string_view field) {
+    return field == "1";
+}
 
 std::optional<std::int64_t> parse_position(std::string_view field) {
     field = trim(field);
@@ -160,6 +162,8 @@ std::string encode_speed(double speed) {
     return "V" + format_fixed(clamp_speed(speed), 2) + "\n";
 }
 
-std::string encode_goto(std::int64_t steps) { return "G" + format_int(steps) + "\n"; }
+std::string encode_goto(std::int64_t steps) {
+    return "G" + format_int(steps) + "\n";
+}
 
 } // namespace zachs

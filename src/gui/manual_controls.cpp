@@ -1,8 +1,8 @@
 // Manual controls: the six round buttons of the "Steuerung" panel and the speed row.
 
-#include "app/zachs_gui.h"
-#include "axis/units.h"
-#include "ui/grid_place.h"
+#include "core/units.h"
+#include "gui/zachs_gui.h"
+#include "widgets/grid_place.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -44,20 +44,36 @@ void ZAchsGUI::build_control_panel() {
          &ZAchsGUI::cmd_down_up, "white");
     make(btn_home, "btn_home", 2, 0, 120, "#00aa00", "HOME", &ZAchsGUI::cmd_home_down, nullptr,
          "white");
-    make(btn_service, "btn_service", 2, 1, 120, "#66aa66", "SERVICE",
-         &ZAchsGUI::cmd_service_down, nullptr, "white");
+    make(btn_service, "btn_service", 2, 1, 120, "#66aa66", "SERVICE", &ZAchsGUI::cmd_service_down,
+         nullptr, "white");
 }
 
-void ZAchsGUI::cmd_stop_down() { send_command(CMD_STOP); }
+void ZAchsGUI::cmd_stop_down() {
+    send_command(CMD_STOP);
+}
 void ZAchsGUI::cmd_stop_up() {}
-void ZAchsGUI::cmd_up_down() { send_command(CMD_UP_START); }
-void ZAchsGUI::cmd_up_up() { send_command(CMD_UP_END); }
-void ZAchsGUI::cmd_down_down() { send_command(CMD_DOWN_START); }
-void ZAchsGUI::cmd_down_up() { send_command(CMD_DOWN_END); }
-void ZAchsGUI::cmd_ack_down() { send_command(CMD_RESET); }
+void ZAchsGUI::cmd_up_down() {
+    send_command(CMD_UP_START);
+}
+void ZAchsGUI::cmd_up_up() {
+    send_command(CMD_UP_END);
+}
+void ZAchsGUI::cmd_down_down() {
+    send_command(CMD_DOWN_START);
+}
+void ZAchsGUI::cmd_down_up() {
+    send_command(CMD_DOWN_END);
+}
+void ZAchsGUI::cmd_ack_down() {
+    send_command(CMD_RESET);
+}
 void ZAchsGUI::cmd_ack_up() {}
-void ZAchsGUI::cmd_home_down() { request_homing(); }
-void ZAchsGUI::cmd_service_down() { send_command(CMD_SERVICE); }
+void ZAchsGUI::cmd_home_down() {
+    request_homing();
+}
+void ZAchsGUI::cmd_service_down() {
+    send_command(CMD_SERVICE);
+}
 
 void ZAchsGUI::build_speed_row(QGridLayout* grid) {
     speed_frame = new QFrame();

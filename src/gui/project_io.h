@@ -2,7 +2,7 @@
 // Reading a project file from disk, bounded: a file above the size limit is
 // refused before it is read, and only regular files are opened.
 
-#include "project/project_file.h"
+#include "core/project_file.h"
 
 #include <QString>
 

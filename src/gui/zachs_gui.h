@@ -1,16 +1,16 @@
 #pragma once
-// ZAchsGUI: the main window. It owns every piece of state of the running panel and
-// runs all logic on the GUI thread. Its methods are defined in the folder of their
-// subsystem: the controller link in src/link, status display, manual controls and
-// the homing/go-to sequencer in src/axis, position memory and project file in
-// src/project, theme, menu bar and about dialog in src/ui.
+// ZAchsGUI: the main window. It owns the state of the running panel and runs on
+// the GUI thread. Its methods are defined in one file per part of the window:
+// connection_panel.cpp (the controller link), status_display.cpp,
+// manual_controls.cpp, sequencer.cpp, position_memory.cpp, project_panel.cpp,
+// theme.cpp and menubar.cpp (menus, about dialog, logo).
 
-#include "app/dialogs.h"
-#include "app/text_var.h"
-#include "link/protocol.h"
+#include "core/protocol.h"
+#include "gui/dialogs.h"
+#include "gui/text_var.h"
 #include "link/serial_connection.h"
 #include "link/status_queue.h"
-#include "ui/round_button.h"
+#include "widgets/round_button.h"
 
 #include <QImage>
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "project/project_io.h"
+#include "gui/project_io.h"
 
 #include <QFile>
 #include <QFileInfo>

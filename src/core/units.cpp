@@ -1,4 +1,4 @@
-#include "axis/units.h"
+#include "core/units.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,9 @@
 
 namespace zachs {
 
-double steps_to_cm(std::int64_t steps) { return static_cast<double>(steps) / STEPS_PER_CM; }
+double steps_to_cm(std::int64_t steps) {
+    return static_cast<double>(steps) / STEPS_PER_CM;
+}
 
 std::optional<std::int64_t> cm_to_steps(double cm) {
     const double product = cm * STEPS_PER_CM;
@@ -30,7 +32,9 @@ std::string format_fixed(double value, int decimals) {
     return std::string(buf, res.ptr);
 }
 
-std::string format_cm(double cm) { return format_fixed(cm, 2); }
+std::string format_cm(double cm) {
+    return format_fixed(cm, 2);
+}
 
 std::string format_int(std::int64_t value) {
     char buf[24];
@@ -42,7 +46,9 @@ namespace {
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 std::string_view trim(std::string_view text) {

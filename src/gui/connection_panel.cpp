@@ -1,9 +1,9 @@
 // The "Verbindung" panel and the controller link of the main window: the port
 // list, connecting and disconnecting, the 50 ms queue poll and sending commands.
 
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 #include "link/port_list.h"
-#include "ui/grid_place.h"
+#include "widgets/grid_place.h"
 
 #include <QComboBox>
 #include <QGridLayout>

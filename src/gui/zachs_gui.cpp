@@ -1,8 +1,8 @@
-#include "app/zachs_gui.h"
+#include "gui/zachs_gui.h"
 
-#include "app/settings.h"
-#include "ui/theme.h"
-#include "ui/grid_place.h"
+#include "gui/theme.h"
+#include "widgets/grid_place.h"
+#include "widgets/settings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -119,11 +119,10 @@ void ZAchsGUI::create_widgets() {
     build_position_panel();
 
     // 8. The footer, centred under both columns.
-    footer = new QLabel(QStringLiteral("%1 · %2").arg(APP_AUTHOR,
-                                                      QString(APP_URL).remove(
-                                                          QRegularExpression(
-                                                              QStringLiteral("^[a-z]+://")))),
-                        this);
+    footer = new QLabel(
+        QStringLiteral("%1 · %2").arg(
+            APP_AUTHOR, QString(APP_URL).remove(QRegularExpression(QStringLiteral("^[a-z]+://")))),
+        this);
     footer->setObjectName(QStringLiteral("footer"));
     place(grid, footer, 4, 0, QString(), pad(0), pad(3), 1, 2);
 }

@@ -2,8 +2,8 @@
 // sends it 50 ms after the controller reports STATE_NORMAL again; a NOT_HOMED
 // refusal parks the target again and homes once more.
 
-#include "app/zachs_gui.h"
-#include "axis/units.h"
+#include "core/units.h"
+#include "gui/zachs_gui.h"
 
 #include <QLineEdit>
 

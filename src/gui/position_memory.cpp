@@ -1,10 +1,10 @@
 // The three position memories: store the live position, clear, drive to it. A go
 // button is enabled only while its field holds a readable number.
 
-#include "app/zachs_gui.h"
-#include "axis/units.h"
-#include "ui/grid_place.h"
-#include "ui/theme.h"
+#include "core/units.h"
+#include "gui/theme.h"
+#include "gui/zachs_gui.h"
+#include "widgets/grid_place.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -45,7 +45,7 @@ void ZAchsGUI::build_position_rows(QGridLayout* grid) {
     QPushButton** go_buttons[3] = {&btn_go_pos1, &btn_go_pos2, &btn_go_pos3};
     void (ZAchsGUI::*store[3])() = {&ZAchsGUI::set_pos1, &ZAchsGUI::set_pos2, &ZAchsGUI::set_pos3};
     void (ZAchsGUI::*clear[3])() = {&ZAchsGUI::clear_pos1, &ZAchsGUI::clear_pos2,
-                                     &ZAchsGUI::clear_pos3};
+                                    &ZAchsGUI::clear_pos3};
     void (ZAchsGUI::*go[3])() = {&ZAchsGUI::go_pos1, &ZAchsGUI::go_pos2, &ZAchsGUI::go_pos3};
 
     for (int i = 0; i < 3; ++i) {
@@ -131,8 +131,14 @@ void ZAchsGUI::_update_go_buttons() {
     }
 }
 
-void ZAchsGUI::go_pos1() { _go_to_entry(pos1_entry); }
-void ZAchsGUI::go_pos2() { _go_to_entry(pos2_entry); }
-void ZAchsGUI::go_pos3() { _go_to_entry(pos3_entry); }
+void ZAchsGUI::go_pos1() {
+    _go_to_entry(pos1_entry);
+}
+void ZAchsGUI::go_pos2() {
+    _go_to_entry(pos2_entry);
+}
+void ZAchsGUI::go_pos3() {
+    _go_to_entry(pos3_entry);
+}
 
 } // namespace zachs

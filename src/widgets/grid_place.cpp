@@ -1,4 +1,4 @@
-#include "ui/grid_place.h"
+#include "widgets/grid_place.h"
 
 #include <QGridLayout>
 #include <QWidget>
@@ -113,8 +113,8 @@ QList<int> targets(const QList<int>& natural, const QList<int>& weights, int tot
 // the natural sizes are always taken anew.
 QList<int> WeightedGrid::natural_key() const {
     const QMargins m = contentsMargins();
-    QList<int> key{m.left(),         m.top(),         m.right(),  m.bottom(),
-                   horizontalSpacing(), verticalSpacing(), rowCount(), columnCount()};
+    QList<int> key{m.left(),          m.top(),    m.right(),    m.bottom(), horizontalSpacing(),
+                   verticalSpacing(), rowCount(), columnCount()};
     for (int i = 0; i < count(); ++i) {
         QLayoutItem* item = itemAt(i);
         if (item->hasHeightForWidth())
@@ -164,7 +164,8 @@ void WeightedGrid::setGeometry(const QRect& rect) {
         row_weights << row_weight(r);
     const QMargins m = contentsMargins();
     const QList<int> col_t = targets(col_natural, col_weights, rect.width() - m.left() - m.right());
-    const QList<int> row_t = targets(row_natural, row_weights, rect.height() - m.top() - m.bottom());
+    const QList<int> row_t =
+        targets(row_natural, row_weights, rect.height() - m.top() - m.bottom());
     for (int c = 0; c < columns; ++c) {
         const int s = col_t.isEmpty() ? column_weight(c) : col_t[c];
         if (columnStretch(c) != s)

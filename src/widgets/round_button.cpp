@@ -1,7 +1,7 @@
-#include "ui/round_button.h"
+#include "widgets/round_button.h"
 
-#include "app/settings.h"
-#include "ui/color.h"
+#include "core/color.h"
+#include "widgets/settings.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

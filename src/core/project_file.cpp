@@ -1,6 +1,6 @@
-#include "project/project_file.h"
+#include "core/project_file.h"
 
-#include "axis/units.h"
+#include "core/units.h"
 
 #include <nlohmann/json.hpp>
 
@@ -126,7 +126,8 @@ std::optional<WholeNumber> integer_of(const Scalar& v) {
     case Scalar::Kind::Integer:
         return WholeNumber::of(v.integer);
     case Scalar::Kind::Unsigned:
-        if (v.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (v.unsigned_value <=
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return WholeNumber::of(static_cast<std::int64_t>(v.unsigned_value));
         return WholeNumber{std::nullopt, static_cast<double>(v.unsigned_value)};
     case Scalar::Kind::BigInteger:
