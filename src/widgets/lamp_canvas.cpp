@@ -35,7 +35,9 @@ LampCanvas::LampCanvas(QWidget* parent) : QWidget(parent) {
     update_accessible();
 }
 
-QSize LampCanvas::sizeHint() const { return {S(110) * 3, S(110)}; }
+QSize LampCanvas::sizeHint() const {
+    return {S(110) * 3, S(110)};
+}
 
 void LampCanvas::reposition_leds() {
     const double w = width();
@@ -45,7 +47,8 @@ void LampCanvas::reposition_leds() {
     const double d = S(40);
     for (int i = 0; i < 3; ++i) {
         const double cx = (i + 0.5) * column;
-        lamps_[std::size_t(i)].box = QRectF(QPointF(cx - d / 2, S(15)), QPointF(cx + d / 2, S(15) + d));
+        lamps_[std::size_t(i)].box =
+            QRectF(QPointF(cx - d / 2, S(15)), QPointF(cx + d / 2, S(15) + d));
     }
     update();
 }
