@@ -73,8 +73,8 @@ bool shows_status_again(ZAchsGUI& gui, int timeout_ms) {
                       timeout_ms);
 }
 
-bool usb_is(ZAchsGUI& gui, const char* state, int timeout_ms) {
-    return pump_until([&] { return gui.usb_state == QLatin1String(state); }, timeout_ms);
+bool usb_is(ZAchsGUI& gui, UsbWatchdog::State state, int timeout_ms) {
+    return pump_until([&] { return gui.usb_watchdog().state() == state; }, timeout_ms);
 }
 
 // ---- cycles ---------------------------------------------------------------------
@@ -123,7 +123,7 @@ void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
     // One connection first, so whatever Qt sets up once (the serial port's
     // notifiers, thread-local data) is there before the first count.
     connect_to(gui, port);
-    if (!usb_is(gui, "ok", 3000))
+    if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
     gui.btn_connect->click();
     if (!pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000))
@@ -173,7 +173,7 @@ void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
     check(fds_after == fds_before, "file descriptors before == after");
 
     connect_to(gui, port);
-    check(usb_is(gui, "ok", 3000), "connects again: USB OK");
+    check(usb_is(gui, UsbWatchdog::State::Ok, 3000), "connects again: USB OK");
     check(shows_status_again(gui, 2000), "connects again: status shown");
     gui.btn_connect->click();
     pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000);
@@ -197,7 +197,7 @@ void run_window_close(std::unique_ptr<ZAchsGUI>& gui, CountingDialogs& dialogs, 
     std::vector<double> close_ms;
     for (int w = 0; w < o.windows; ++w) {
         connect_to(*gui, port);
-        if (!usb_is(*gui, "ok", 3000))
+        if (!usb_is(*gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
         for (int i = 0; i < CYCLES_PER_WINDOW; ++i) {
             gui->btn_connect->click(); // Trennen
@@ -249,7 +249,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         if (!sim.start({}))
             harness_error(sim.error());
         connect_to(gui, sim.port());
-        if (!usb_is(gui, "ok", 3000))
+        if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
         QStringList states;
         auto c = QObject::connect(gui.var_state, &TextVar::changed, &gui,
@@ -259,7 +259,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         if (!sim.wait_exit(3000))
             harness_error(QStringLiteral("simulator did not hang up"));
         const auto t_exit = Clock::now();
-        const bool timed_out = usb_is(gui, "timeout", 4000);
+        const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const auto t_timeout = Clock::now();
         QObject::disconnect(c);
         bool odd = false;
@@ -293,7 +293,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         pump(300);
         pty.hang_up();
         const auto t_hang = Clock::now();
-        const bool timed_out = usb_is(gui, "timeout", 4000);
+        const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const double to_ms = ms_between(t_hang, Clock::now());
         QObject::disconnect(c);
         bool in_order = !shown.empty();
@@ -311,9 +311,10 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
     if (!sim2.start({}))
         harness_error(sim2.error());
     gui.btn_connect->click(); // Trennen
-    check(gui.usb_state == QLatin1String("disconnected"), "disconnect after the hang-up");
+    check(gui.usb_watchdog().state() == UsbWatchdog::State::Disconnected,
+          "disconnect after the hang-up");
     connect_to(gui, sim2.port());
-    check(usb_is(gui, "ok", 3000), "new simulator: USB OK");
+    check(usb_is(gui, UsbWatchdog::State::Ok, 3000), "new simulator: USB OK");
     check(shows_status_again(gui, 2000), "new simulator: status shown");
     gui.btn_connect->click();
 }
@@ -326,7 +327,7 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     if (!sim.start({}))
         harness_error(sim.error());
     connect_to(gui, sim.port());
-    if (!usb_is(gui, "ok", 3000))
+    if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
     pump(1000);
     const long rss0 = rss_kib();
@@ -367,7 +368,7 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
     if (!sim.start({}))
         harness_error(sim.error());
     connect_to(gui, sim.port());
-    if (!usb_is(gui, "ok", 3000))
+    if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
     pump(1000);
     // The GUI thread's responsiveness: the worst lateness of a 20 ms timer.
@@ -424,21 +425,23 @@ void run_silence(ZAchsGUI& gui, const Options&) {
     if (!sim.start({}))
         harness_error(sim.error());
     connect_to(gui, sim.port());
-    if (!usb_is(gui, "ok", 3000))
+    if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
     const auto t0 = Clock::now();
     sim.control(QStringLiteral("silence on"));
-    const bool timed_out = usb_is(gui, "timeout", 4000);
+    const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
     const double to_ms = ms_between(t0, Clock::now());
-    // From the time stamp of the last status line received.
-    const double quiet_ms = (wall_clock_seconds() - gui.last_status_time) * 1000.0;
+    // From the last status report the panel showed.
+    const auto last_status = gui.usb_watchdog().last_status();
+    const double quiet_ms =
+        last_status ? ms_between(*last_status, std::chrono::steady_clock::now()) : -1.0;
     const QString timeout_text = gui.usb_button->text;
     // The time-out look blinks.
     const QString c0 = gui.usb_button->current_color;
     const bool blinks = pump_until([&] { return gui.usb_button->current_color != c0; }, 1200);
     const auto t1 = Clock::now();
     sim.control(QStringLiteral("silence off"));
-    const bool back = usb_is(gui, "ok", 2000);
+    const bool back = usb_is(gui, UsbWatchdog::State::Ok, 2000);
     const double back_ms = ms_between(t1, Clock::now());
     std::printf("silence_command_to_timeout_ms %.0f\n", to_ms);
     std::printf("last_status_to_timeout_ms %.0f\n", quiet_ms);

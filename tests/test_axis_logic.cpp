@@ -626,12 +626,15 @@ private slots:
         QFETCH(QStringList, reads);
         QCOMPARE(qsizetype(steps.size()), reads.size());
         UsbWatchdog dog;
+        // The time of the last report is kept across ticks and disconnects.
+        std::optional<SteadyTime> last_report;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const WatchStep& s = steps[i];
             const SteadyTime at = T0 + std::chrono::milliseconds(s.ms);
             switch (s.kind) {
             case WatchStep::Kind::Status:
                 dog.on_status(at);
+                last_report = at;
                 break;
             case WatchStep::Kind::Tick:
                 dog.tick(at, true);
@@ -660,6 +663,8 @@ private slots:
                                     .arg(i)
                                     .arg(got, reads[qsizetype(i)])));
             QVERIFY(dog.look() == UsbWatchdog::look_for(dog.state(), dog.blink_on()));
+            QVERIFY2(dog.last_status() == last_report,
+                     qPrintable(QStringLiteral("step %1").arg(i)));
         }
     }
 };

@@ -21,6 +21,9 @@ using zachs::test::RecordingDialogs;
 namespace {
 constexpr qint64 NONE = std::numeric_limits<qint64>::min();
 
+// The targets before an ERR;NOT_HOMED (see TestControls::not_homed).
+enum class Before { Nothing, InFlight, LastRequested, PendingBesideInFlight };
+
 StatusRecord status(const char* state, std::int64_t pos = 0) {
     StatusRecord r;
     r.state = state;
@@ -55,6 +58,29 @@ private:
         gui->toggle_connection();
         QVERIFY(gui->ser);
         QVERIFY(peer->wait_for("H\n", 2000)); // the homing run of a new connection
+        peer->clear_received();
+    }
+    // The axis homes the way the controller reports it: STATE_HOMING, then
+    // STATE_NORMAL.
+    void report_homing_run() {
+        gui->update_status_gui(status("STATE_HOMING"));
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(gui->sequencer().homed());
+    }
+    // A go-to to `cm` from the third position row; while connected it parks the
+    // target and sends "H\n", which is taken from the bytes written.
+    void request_goto(const char* cm) {
+        gui->pos3_entry->setText(QString::fromLatin1(cm));
+        gui->_go_to_entry(gui->pos3_entry);
+        if (gui->ser)
+            QCOMPARE(written(), QByteArray("H\n"));
+    }
+    // A go-to to `cm` that the controller homes for and the panel dispatches:
+    // it is then the last requested target and the one in flight.
+    void dispatch_goto(const char* cm, const QByteArray& wire) {
+        request_goto(cm);
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(peer->wait_for(wire, 1000));
         peer->clear_received();
     }
     // Bytes written since the last call, after a short settle.
@@ -104,14 +130,24 @@ private slots:
     }
 
     void home_button_requests_homing_keeps_target() {
-        connect_peer();
-        gui->homed = true;
-        gui->seen_homing = false;
-        gui->pending_goto_steps = 500;
+        // Without a port the press still counts as a homing run: STATE_NORMAL then
+        // makes the axis homed.
+        QVERIFY(!gui->sequencer().seen_homing());
         gui->cmd_home_down();
-        QVERIFY(!gui->homed);
-        QVERIFY(gui->seen_homing);
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(500));
+        QVERIFY(gui->sequencer().seen_homing());
+        gui->update_status_gui(status("STATE_NORMAL"));
+        QVERIFY(gui->sequencer().homed());
+
+        connect_peer();
+        report_homing_run();
+        gui->cmd_home_down();
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(gui->sequencer().seen_homing());
+        QCOMPARE(written(), QByteArray("H\n"));
+        // A parked target stays parked.
+        request_goto("1");
+        gui->cmd_home_down();
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(7901));
         QCOMPARE(written(), QByteArray("H\n"));
     }
 
@@ -217,18 +253,23 @@ private slots:
     // ---- sequencer ------------------------------------------------------------------
 
     void connect_and_disconnect_events() {
-        gui->pending_goto_steps = 123;
-        gui->last_requested_goto_steps = 5;
-        gui->goto_in_flight_steps = 5;
         connect_peer();
-        QVERIFY(!gui->homed);
-        QVERIFY(gui->seen_homing);
+        // One target dispatched, a second one parked.
+        dispatch_goto("1", "G7901\n");
+        QVERIFY(gui->sequencer().homed());
         gui->toggle_connection();
-        QVERIFY(!gui->homed);
-        QVERIFY(!gui->seen_homing);
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(123));
-        QCOMPARE(gui->last_requested_goto_steps, std::optional<std::int64_t>(5));
-        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(5));
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().seen_homing());
+        connect_peer();
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(gui->sequencer().seen_homing());
+        request_goto("2");
+        gui->toggle_connection();
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().seen_homing());
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(15802));
+        QCOMPARE(gui->sequencer().last_requested_target(), std::optional<std::int64_t>(7901));
+        QCOMPARE(gui->sequencer().target_in_flight(), std::optional<std::int64_t>(7901));
     }
 
     void go_to_entry_data() {
@@ -266,8 +307,7 @@ private slots:
         QFETCH(qint64, pending);
         if (connected)
             connect_peer();
-        gui->homed = true;
-        gui->seen_homing = false;
+        report_homing_run();
         gui->pos1_entry->setText(text);
         gui->_go_to_entry(gui->pos1_entry);
         if (title.isEmpty()) {
@@ -280,14 +320,14 @@ private slots:
             QCOMPARE(dialogs->messages[0].text, box_text);
         }
         if (pending == NONE) {
-            QVERIFY(!gui->pending_goto_steps);
-            QVERIFY(gui->homed); // nothing changed
+            QVERIFY(!gui->sequencer().pending_target());
+            QVERIFY(gui->sequencer().homed()); // nothing changed
             if (connected)
                 QCOMPARE(written(), QByteArray());
         } else {
-            QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(pending));
-            QVERIFY(!gui->homed);
-            QVERIFY(gui->seen_homing);
+            QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(pending));
+            QVERIFY(!gui->sequencer().homed());
+            QVERIFY(gui->sequencer().seen_homing());
             QCOMPARE(written(), QByteArray("H\n"));
         }
     }
@@ -299,24 +339,24 @@ private slots:
         gui->_go_to_entry(gui->pos2_entry);
         QCOMPARE(written(), QByteArray("H\n"));
         gui->update_status_gui(status("STATE_HOMING"));
-        QVERIFY(!gui->homed);
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QVERIFY(!gui->sequencer().homed());
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         gui->update_status_gui(status("STATE_BACKOFF"));
-        QVERIFY(!gui->homed);
+        QVERIFY(!gui->sequencer().homed());
         QElapsedTimer t;
         t.start();
         gui->update_status_gui(status("STATE_NORMAL"));
-        QVERIFY(gui->homed);
-        QVERIFY(!gui->pending_goto_steps);
-        QCOMPARE(gui->last_requested_goto_steps, std::optional<std::int64_t>(98765));
-        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(98765));
+        QVERIFY(gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().pending_target());
+        QCOMPARE(gui->sequencer().last_requested_target(), std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->sequencer().target_in_flight(), std::optional<std::int64_t>(98765));
         QCOMPARE(peer->received(), QByteArray());
         QVERIFY(peer->wait_for("G98765\n", 1000));
         QVERIFY(t.elapsed() >= 45);
         // A later STATE_NORMAL sends nothing more; the in-flight target stays.
         gui->update_status_gui(status("STATE_NORMAL", 98765));
         QCOMPARE(written(100), QByteArray("G98765\n"));
-        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->sequencer().target_in_flight(), std::optional<std::int64_t>(98765));
     }
 
     // Two go-tos before STATE_NORMAL: the later target wins, homing is asked twice.
@@ -345,45 +385,73 @@ private slots:
     // Without seen_homing, STATE_NORMAL does not make the axis homed.
     void normal_without_seen_homing() {
         gui->update_status_gui(status("STATE_NORMAL"));
-        QVERIFY(!gui->homed);
+        QVERIFY(!gui->sequencer().homed());
         gui->update_status_gui(status("STATE_HOMING"));
-        QVERIFY(gui->seen_homing);
+        QVERIFY(gui->sequencer().seen_homing());
         gui->update_status_gui(status("STATE_NORMAL"));
-        QVERIFY(gui->homed);
+        QVERIFY(gui->sequencer().homed());
     }
 
+    // The targets before an ERR;NOT_HOMED, arranged by real events: a dispatched
+    // target is in flight and the last requested one; a NOT_HOMED followed by a
+    // refused save leaves only the last requested one; a go-to after a dispatch
+    // parks a new target beside the one in flight.
     void not_homed_data() {
-        QTest::addColumn<qint64>("pending");   // -1 none
-        QTest::addColumn<qint64>("in_flight"); // -1 none
-        QTest::addColumn<qint64>("last");      // -1 none
-        QTest::addColumn<qint64>("pending_after");
-        QTest::newRow("in flight restored")
-            << qint64(-1) << qint64(300) << qint64(300) << qint64(300);
-        QTest::newRow("last requested restored")
-            << qint64(-1) << qint64(-1) << qint64(400) << qint64(400);
-        QTest::newRow("pending kept") << qint64(100) << qint64(300) << qint64(300) << qint64(100);
-        QTest::newRow("nothing to restore") << qint64(-1) << qint64(-1) << qint64(-1) << qint64(-1);
+        QTest::addColumn<int>("before");
+        QTest::addColumn<qint64>("pending_after"); // -1 none
+        QTest::newRow("in flight restored") << int(Before::InFlight) << qint64(7901);
+        QTest::newRow("last requested restored") << int(Before::LastRequested) << qint64(7901);
+        QTest::newRow("pending kept") << int(Before::PendingBesideInFlight) << qint64(15802);
+        QTest::newRow("nothing to restore") << int(Before::Nothing) << qint64(-1);
     }
     void not_homed() {
-        QFETCH(qint64, pending);
-        QFETCH(qint64, in_flight);
-        QFETCH(qint64, last);
+        QFETCH(int, before);
         QFETCH(qint64, pending_after);
         auto opt = [](qint64 v) {
             return v < 0 ? std::optional<std::int64_t>() : std::optional<std::int64_t>(v);
         };
         connect_peer();
-        gui->homed = true;
-        gui->seen_homing = false;
-        gui->pending_goto_steps = opt(pending);
-        gui->goto_in_flight_steps = opt(in_flight);
-        gui->last_requested_goto_steps = opt(last);
+        // Arranging "last requested only" needs one NOT_HOMED already, which uses
+        // up the once-per-run warning.
+        bool warned_before = false;
+        switch (Before(before)) {
+        case Before::Nothing:
+            report_homing_run();
+            break;
+        case Before::InFlight:
+            dispatch_goto("1", "G7901\n");
+            break;
+        case Before::LastRequested:
+            dispatch_goto("1", "G7901\n");
+            gui->handle_error_gui(error_line("ERR;NOT_HOMED"));
+            gui->save_project(); // drops the parked target
+            QVERIFY(!gui->sequencer().pending_target());
+            QVERIFY(!gui->sequencer().target_in_flight());
+            QCOMPARE(gui->sequencer().last_requested_target(), std::optional<std::int64_t>(7901));
+            QCOMPARE(written(), QByteArray("H\nH\n"));
+            report_homing_run(); // releases nothing
+            QCOMPARE(written(), QByteArray());
+            dialogs->clear();
+            warned_before = true;
+            break;
+        case Before::PendingBesideInFlight:
+            dispatch_goto("1", "G7901\n");
+            request_goto("2");
+            QCOMPARE(gui->sequencer().target_in_flight(), std::optional<std::int64_t>(7901));
+            break;
+        }
+        if (!gui->sequencer().pending_target())
+            QVERIFY(gui->sequencer().homed());
         gui->handle_error_gui(error_line("ERR;NOT_HOMED"));
-        QVERIFY(!gui->homed);
-        QVERIFY(gui->seen_homing);
-        QCOMPARE(gui->pending_goto_steps, opt(pending_after));
-        QVERIFY(!gui->goto_in_flight_steps);
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(gui->sequencer().seen_homing());
+        QCOMPARE(gui->sequencer().pending_target(), opt(pending_after));
+        QVERIFY(!gui->sequencer().target_in_flight());
         QCOMPARE(written(), QByteArray("H\n"));
+        if (warned_before) {
+            QVERIFY(dialogs->messages.isEmpty());
+            return;
+        }
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Warning);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Referenzfahrt erforderlich"));
@@ -401,7 +469,7 @@ private slots:
         connect_peer();
         gui->handle_error_gui(error_line("ERR;X NOT_HOMED Y"));
         QCOMPARE(dialogs->messages.size(), 1);
-        QVERIFY(gui->_not_homed_warned);
+        QVERIFY(gui->sequencer().not_homed_warned());
         QCOMPARE(written(), QByteArray("H\n"));
     }
 
@@ -414,16 +482,24 @@ private slots:
     void other_errors_shown_verbatim() {
         QFETCH(QString, line);
         connect_peer();
-        gui->homed = true;
-        gui->pending_goto_steps = 9;
         const std::string l = line.toStdString();
+        // A homed axis stays homed ...
+        report_homing_run();
         gui->handle_error_gui(error_line(l.c_str()));
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Controller-Fehler"));
         QCOMPARE(dialogs->messages[0].text, line);
-        QVERIFY(gui->homed);
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(9));
+        QVERIFY(gui->sequencer().homed());
+        QCOMPARE(written(), QByteArray());
+        // ... and a parked target stays parked.
+        request_goto("1");
+        gui->handle_error_gui(error_line(l.c_str()));
+        QCOMPARE(dialogs->messages.size(), 2);
+        QCOMPARE(dialogs->messages[1].kind, MessageKind::Error);
+        QCOMPARE(dialogs->messages[1].title, QStringLiteral("Controller-Fehler"));
+        QCOMPARE(dialogs->messages[1].text, line);
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(7901));
         QCOMPARE(written(), QByteArray());
     }
 
@@ -431,7 +507,7 @@ private slots:
     // a target parked by NOT_HOMED is released only after the warning is closed.
     void records_wait_while_box_open() {
         connect_peer();
-        gui->last_requested_goto_steps = 7901;
+        dispatch_goto("1", "G7901\n");
         dialogs->real_modal_ms = 300;
         std::size_t queued_while_open = 0;
         QString state_while_open;
@@ -456,11 +532,11 @@ private slots:
     // The save refusal while connected asks for homing and drops a parked target.
     void save_refusal_homes() {
         connect_peer();
-        gui->pending_goto_steps = 55;
+        request_goto("1");
         gui->save_project();
-        QVERIFY(!gui->pending_goto_steps);
-        QVERIFY(!gui->homed);
-        QVERIFY(gui->seen_homing);
+        QVERIFY(!gui->sequencer().pending_target());
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(gui->sequencer().seen_homing());
         QCOMPARE(written(), QByteArray("H\n"));
         QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
     }
@@ -468,13 +544,12 @@ private slots:
     // The delayed go-to is dropped when the port closes in between.
     void delayed_go_to_dropped_after_close() {
         connect_peer();
-        gui->pending_goto_steps = 7901;
-        gui->seen_homing = true;
+        request_goto("1");
         gui->update_status_gui(status("STATE_NORMAL"));
         gui->toggle_connection();
         QTest::qWait(150);
         QCOMPARE(peer->received(), QByteArray());
-        QCOMPARE(gui->goto_in_flight_steps, std::optional<std::int64_t>(7901));
+        QCOMPARE(gui->sequencer().target_in_flight(), std::optional<std::int64_t>(7901));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "sim_process.h"
+#include "widgets/lamp_canvas.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -87,22 +88,22 @@ private slots:
         QStringList yellow_while;
         connect(gui->var_state, &TextVar::changed, this, [&](const QString& s) { states << s; });
         start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("2")});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("STATE_HOMING")), 3000);
         if (gui->var_state->get() == QLatin1String("STATE_HOMING")) {
             QCOMPARE(gui->var_moving->get(), QStringLiteral("fährt"));
-            QCOMPARE(gui->lamp_color(1), QStringLiteral("#ffff00"));
+            QCOMPARE(gui->canvas_leds->lamp(1).fill, QStringLiteral("#ffff00"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("STATE_NORMAL"), 10000);
         QCOMPARE(states.mid(states.indexOf(QStringLiteral("STATE_HOMING"))),
                  (QStringList{QStringLiteral("STATE_HOMING"), QStringLiteral("STATE_BACKOFF"),
                               QStringLiteral("STATE_NORMAL")}));
-        QVERIFY(gui->homed);
+        QVERIFY(gui->sequencer().homed());
         QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("0"), 2000);
         QCOMPARE(gui->var_position_cm->get(), QStringLiteral("0.00"));
         QCOMPARE(gui->var_moving->get(), QStringLiteral("steht"));
         QCOMPARE(gui->var_error->get(), QStringLiteral("kein Fehler"));
-        QCOMPARE(gui->lamp_color(0), QStringLiteral("#00ff00"));
+        QCOMPARE(gui->canvas_leds->lamp(0).fill, QStringLiteral("#00ff00"));
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
 
         // Jog up with the round button, release: the axis stops above zero.
@@ -137,11 +138,11 @@ private slots:
         sim->clear_commands();
         gui->btn_go_pos1->click();
         QVERIFY(dialogs->messages.isEmpty());
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QVERIFY(sim->wait_for_command(QStringLiteral("H"), 1000));
         // The release: the go-to leaves 50 ms later. A controller reset right now
         // makes the controller refuse it.
-        QTRY_VERIFY_WITH_TIMEOUT(gui->goto_in_flight_steps.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().target_in_flight().has_value(), 10000);
         sim->control(QStringLiteral("reset"));
         // A STATE_NORMAL report sent before the controller took the homing command
         // may release the target early, while the homing run is still going; the
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(sim->wait_for_command(QStringLiteral("G98765"), 1000));
         QTRY_COMPARE_WITH_TIMEOUT(dialogs->messages.size(), 1, 3000);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Referenzfahrt erforderlich"));
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         // The panel homes again and then reaches the target.
         QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("H")), 2, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("G98765")), 2, 15000);
@@ -164,34 +165,34 @@ private slots:
     // Pulling the line: the USB light turns to its blinking time-out look.
     void hang_up_times_out_usb_light() {
         start_and_connect({});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         sim->control(QStringLiteral("hangup"));
         QVERIFY(sim->wait_for_exit(3000));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("timeout"), 2600);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 2600);
         QVERIFY(!gui->serial_running->load());
         QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
         const QString c = gui->usb_button->current_color;
         QTRY_VERIFY_WITH_TIMEOUT(gui->usb_button->current_color != c, 1200);
         QVERIFY(dialogs->messages.isEmpty());
         gui->btn_connect->click();
-        QCOMPARE(gui->usb_state, QStringLiteral("disconnected"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
     }
 
     // Silence, the time-out look, and recovery to "USB OK".
     void silence_and_recovery() {
         start_and_connect({});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         sim->control(QStringLiteral("silence on"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("timeout"), 3500);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 3500);
         sim->control(QStringLiteral("silence off"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 1500);
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
     }
 
     // Garbage, an overlong line and an unknown error line: the panel keeps working.
     void nonsense_from_the_controller() {
         start_and_connect({});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         sim->control(QStringLiteral("garbage 20000"));
         sim->control(QStringLiteral("overlong 100000"));
         sim->control(QStringLiteral("err LIMIT"));
@@ -221,7 +222,7 @@ private slots:
         gui.reset(panel.release());
         start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("20"),
                            QStringLiteral("--period-ms"), QStringLiteral("20")});
-        QTRY_VERIFY_WITH_TIMEOUT(gui->homed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed(), 10000);
 
         // Jog to three places and store them.
         const QString stored_before = gui->var_position_cm->get();
@@ -253,8 +254,9 @@ private slots:
             // stored value. The position text alone is not enough: the homing run
             // passes the stored value on its way down, and a target released by a
             // stale STATE_NORMAL line comes back as NOT_HOMED and a second homing.
-            QTRY_VERIFY_WITH_TIMEOUT(gui->homed && !gui->pending_goto_steps &&
-                                         gui->goto_in_flight_steps &&
+            QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed() &&
+                                         !gui->sequencer().pending_target() &&
+                                         gui->sequencer().target_in_flight() &&
                                          gui->var_state->get() == QStringLiteral("STATE_NORMAL") &&
                                          gui->var_moving->get() == QStringLiteral("steht") &&
                                          gui->var_position_cm->get() == stored[i],
@@ -271,7 +273,7 @@ private slots:
         operator_hand.messages.clear();
 
         // Save: the save dialog takes a name without suffix; ".json" is added.
-        QVERIFY(gui->homed);
+        QVERIFY(gui->sequencer().homed());
         operator_hand.file_answers << folder.filePath(QStringLiteral("projekt"));
         gui->findChild<QPushButton*>("btn_save")->click();
         const QString file = folder.filePath(QStringLiteral("projekt.json"));
@@ -370,7 +372,7 @@ private slots:
         QCOMPARE(gui->entry_filename->text(), QString());
         QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
         // The panel is alive: the axis homes and the display follows it.
-        QTRY_VERIFY_WITH_TIMEOUT(gui->homed, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed(), 15000);
         QVERIFY(gui->ser && gui->ser->receiver_running());
         sim->control(QStringLiteral("silence on"));
         sim->control(QStringLiteral("raw STATUS;STATE_NORMAL;0;0;0;0;4321"));
@@ -382,7 +384,9 @@ private slots:
     // status queue once after being stopped.
     void window_closed_during_flood_ends_receiver() {
         start_and_connect({QStringLiteral("--flood")});
-        QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue.size() > 0 || gui->usb_state == "ok", 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue.size() > 0 ||
+                                     gui->usb_watchdog().state() == UsbWatchdog::State::Ok,
+                                 2000);
         QCOMPARE(SerialConnection::live_receivers(), 1);
         QElapsedTimer took;
         took.start();
@@ -405,7 +409,7 @@ private slots:
             QVERIFY(gui->ser);
             QTest::qWait(i % 7);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         gui->btn_connect->click();
         QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
     }
@@ -427,7 +431,7 @@ private slots:
         QFETCH(bool, connected_at_close);
         QFETCH(int, held_up_ms);
         start_and_connect({QStringLiteral("--flood")});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         for (int i = 0; i < 10; ++i) {
             gui->btn_connect->click(); // Trennen
             QVERIFY(!gui->ser);

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -64,17 +65,18 @@ private slots:
         QVERIFY(!gui->ser);
         QVERIFY(!gui->serial_running->load());
         QCOMPARE(gui->status_queue.size(), std::size_t(0));
-        QCOMPARE(gui->last_status_time, 0.0);
-        QVERIFY(!gui->homed);
-        QVERIFY(!gui->seen_homing);
-        QVERIFY(!gui->pending_goto_steps && !gui->last_requested_goto_steps &&
-                !gui->goto_in_flight_steps);
+        QVERIFY(!gui->usb_watchdog().last_status());
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().seen_homing());
+        QVERIFY(!gui->sequencer().pending_target() && !gui->sequencer().last_requested_target() &&
+                !gui->sequencer().target_in_flight());
         QCOMPARE(gui->last_pos_steps, std::int64_t(0));
         QVERIFY(!gui->current_filename);
         QCOMPARE(gui->project_created, QStringLiteral("-"));
-        QCOMPARE(gui->usb_state, QStringLiteral("disconnected"));
-        QVERIFY(!gui->usb_blink_on && !gui->auto_is_moving && !gui->auto_warn_blink_on);
-        QVERIFY(!gui->_not_homed_warned);
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
+        QVERIFY(!gui->usb_watchdog().blink_on() && !gui->auto_light().moving() &&
+                !gui->auto_light().blink_on());
+        QVERIFY(!gui->sequencer().not_homed_warned());
 
         QCOMPARE(gui->port_var->get(), QString());
         QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Nicht verbunden"));
@@ -216,8 +218,8 @@ private slots:
         QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
         QVERIFY(gui->serial_running->load());
         QVERIFY(gui->serial_thread);
-        QVERIFY(!gui->homed);
-        QVERIFY(gui->seen_homing);
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(gui->sequencer().seen_homing());
         QVERIFY(dialogs->messages.isEmpty());
         QTest::qWait(120);
         QCOMPARE(peer.received(), QByteArray());
@@ -250,8 +252,10 @@ private slots:
         PtyPeer peer;
         gui->port_var->set(peer.slave_path());
         gui->toggle_connection();
-        gui->homed = true;
-        gui->pending_goto_steps = 98765;
+        // A target parked by a go-to.
+        gui->pos1_entry->setText(QStringLiteral("12,5"));
+        gui->_go_to_entry(gui->pos1_entry);
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         auto flag = gui->serial_running;
         // Records already queued are handed on after the close.
         StatusRecord rec;
@@ -264,11 +268,29 @@ private slots:
         QVERIFY(!flag->load());
         QCOMPARE(gui->btn_connect->text(), QStringLiteral("Verbinden"));
         QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Nicht verbunden"));
-        QVERIFY(!gui->homed);
-        QVERIFY(!gui->seen_homing);
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().seen_homing());
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QTRY_COMPARE(gui->var_state->get(), QStringLiteral("AFTER_CLOSE"));
         QCOMPARE(gui->last_pos_steps, std::int64_t(42));
+
+        // A homed axis is no longer homed after the close.
+        PtyPeer second;
+        gui->port_var->set(second.slave_path());
+        gui->toggle_connection();
+        QVERIFY(gui->ser);
+        QVERIFY(second.wait_for("H\n", 2000));
+        StatusRecord homing;
+        homing.state = "STATE_HOMING";
+        gui->update_status_gui(homing);
+        StatusRecord normal;
+        normal.state = "STATE_NORMAL";
+        gui->update_status_gui(normal); // releases the parked target
+        QVERIFY(gui->sequencer().homed());
+        QVERIFY(second.wait_for("G98765\n", 1000));
+        gui->toggle_connection();
+        QVERIFY(!gui->sequencer().homed());
+        QVERIFY(!gui->sequencer().seen_homing());
     }
 
     // A hang-up of the peer ends the receiver without a message; label and button stay.

@@ -53,6 +53,17 @@ private:
     }
     QString path(const QString& name) const { return dir->filePath(name); }
 
+    // The axis homes the way the controller reports it: STATE_HOMING, then
+    // STATE_NORMAL. Saving needs this.
+    void report_homed() {
+        StatusRecord r;
+        r.state = "STATE_HOMING";
+        gui->update_status_gui(r);
+        r.state = "STATE_NORMAL";
+        gui->update_status_gui(r);
+        QVERIFY(gui->sequencer().homed());
+    }
+
     // The state the load must not touch when it refuses.
     struct Snapshot {
         std::optional<QString> filename;
@@ -162,7 +173,7 @@ private slots:
         gui->pos3_entry->setText(QStringLiteral("12,5"));
         gui->_update_go_buttons();
         gui->btn_go_pos3->click();
-        QCOMPARE(gui->pending_goto_steps, std::optional<std::int64_t>(98765));
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QVERIFY(peer.wait_for("H\n"));
     }
 
@@ -177,7 +188,7 @@ private slots:
                  QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
                                 "wieder STATE_NORMAL erreicht ist."));
         QVERIFY(dialogs->file_dialogs.isEmpty()); // no dialog, even without a file name
-        QVERIFY(!gui->seen_homing);
+        QVERIFY(!gui->sequencer().seen_homing());
     }
 
     void save_not_homed_with_port_sends_home() {
@@ -186,10 +197,15 @@ private slots:
         gui->toggle_connection();
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
-        gui->pending_goto_steps = 7;
+        // A target parked by a go-to is dropped.
+        gui->pos3_entry->setText(QStringLiteral("1"));
+        gui->_go_to_entry(gui->pos3_entry);
+        QVERIFY(peer.wait_for("H\n"));
+        peer.clear_received();
+        QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(7901));
         gui->save_project();
         QVERIFY(peer.wait_for("H\n"));
-        QVERIFY(!gui->pending_goto_steps);
+        QVERIFY(!gui->sequencer().pending_target());
         QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
     }
 
@@ -202,14 +218,14 @@ private slots:
         QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
         QVERIFY(!QFile::exists(path("chosen.json")));
         // A later save writes there without asking.
-        gui->homed = true;
+        report_homed();
         gui->save_project();
         QCOMPARE(dialogs->file_dialogs.size(), 1);
         QVERIFY(QFile::exists(path("chosen.json")));
     }
 
     void save_without_name_asks_then_writes() {
-        gui->homed = true;
+        report_homed();
         gui->pos1_entry->setText(QStringLiteral("12,5"));
         gui->pos3_entry->setText(QStringLiteral("20,5 cm"));
         gui->notes_text->setPlainText(QStringLiteral("\n  Düse 2 prüfen\nAbstand A = 3 mm \n\n"));
@@ -251,7 +267,7 @@ private slots:
     }
 
     void save_dialog_cancelled() {
-        gui->homed = true;
+        report_homed();
         gui->save_project_as(); // no answer prepared: cancelled
         QVERIFY(!gui->current_filename);
         QVERIFY(dialogs->messages.isEmpty());
@@ -263,7 +279,7 @@ private slots:
         const QString file = path(QStringLiteral("alt.json"));
         const QByteArray old = "{\n  \"notes\": \"alter Stand\"\n}";
         QVERIFY(write_file(file, old));
-        gui->homed = true;
+        report_homed();
         gui->current_filename = file;
         gui->notes_text->setPlainText(QString(2000, QLatin1Char('x')));
 
@@ -295,7 +311,7 @@ private slots:
     }
 
     void save_to_a_folder_fails() {
-        gui->homed = true;
+        report_homed();
         gui->current_filename = dir->path();
         gui->save_project();
         QCOMPARE(dialogs->messages.size(), 1);
@@ -304,7 +320,7 @@ private slots:
     }
 
     void save_refuses_position_without_step_count() {
-        gui->homed = true;
+        report_homed();
         gui->current_filename = path(QStringLiteral("x.json"));
         gui->pos2_entry->setText(QStringLiteral("1e300"));
         gui->save_project();
@@ -416,7 +432,7 @@ private slots:
         gui->toggle_connection();
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
-        gui->homed = true;
+        report_homed();
         const QString file = path(QStringLiteral("speed.json"));
         QVERIFY(
             write_file(file, "{\"speed_cm_s\": \"0.50\", \"created\": \"2025-03-14 09:26:53\"}"));
@@ -425,7 +441,7 @@ private slots:
         QCOMPARE(gui->speed_var->get(), QStringLiteral("0.50"));
         QCOMPARE(gui->speed_entry->text(), QStringLiteral("0.50"));
         QCOMPARE(gui->label_created->text(), QStringLiteral("2025-03-14 09:26:53"));
-        QVERIFY(gui->homed);
+        QVERIFY(gui->sequencer().homed());
         QTest::qWait(100);
         QCOMPARE(peer.received(), QByteArray());
     }
@@ -454,7 +470,7 @@ private slots:
     void round_trip() {
         QFETCH(QString, typed);
         QFETCH(QString, loaded);
-        gui->homed = true;
+        report_homed();
         gui->pos1_entry->setText(typed);
         gui->notes_text->setPlainText(QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
         gui->speed_var->set(QStringLiteral("0,5"));
@@ -533,7 +549,7 @@ private slots:
     // A project that could not be loaded again is not written, and the file
     // that is there stays as it was.
     void save_refuses_project_above_the_limit() {
-        gui->homed = true;
+        report_homed();
         const QString file = path(QStringLiteral("gross.json"));
         QVERIFY(write_file(file, "{\"notes\": \"alt\"}"));
         gui->current_filename = file;

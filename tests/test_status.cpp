@@ -7,8 +7,11 @@
 #include "pty_peer.h"
 #include "widgets/lamp_canvas.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+
+#include <chrono>
 
 using namespace zachs;
 using zachs::test::PtyPeer;
@@ -76,7 +79,9 @@ private slots:
         QFETCH(QStringList, texts);
         const std::string s = state.toStdString();
         auto r = record(s.c_str(), moving, fault, pos, end1, end2);
+        const auto before = std::chrono::steady_clock::now();
         gui->update_status_gui(r);
+        const auto after = std::chrono::steady_clock::now();
         QCOMPARE(gui->var_state->get(), state);
         QCOMPARE(gui->var_moving->get(), texts[0]);
         QCOMPARE(gui->var_error->get(), texts[1]);
@@ -85,7 +90,9 @@ private slots:
         QCOMPARE(gui->var_position->get(), texts[4]);
         QCOMPARE(gui->var_position_cm->get(), texts[5]);
         QCOMPARE(gui->last_pos_steps, std::int64_t(pos));
-        QCOMPARE(gui->last_status_time, r.timestamp);
+        // The watchdog takes the time of the report from the steady clock.
+        const auto last = gui->usb_watchdog().last_status();
+        QVERIFY(last && *last >= before && *last <= after);
         // The labels follow their variables.
         QCOMPARE(gui->findChild<QLabel*>("label_position_cm")->text(), texts[5]);
         QCOMPARE(gui->findChild<QLabel*>("label_state")->text(), state);
@@ -120,7 +127,7 @@ private slots:
         const char* on[3] = {"#00ff00", "#ffff00", "#ff0000"};
         const char* off[3] = {"#003300", "#333300", "#330000"};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(gui->lamp_color(i),
+            QCOMPARE(gui->canvas_leds->lamp(i).fill,
                      QString::fromLatin1(lamps[i] == QLatin1Char('1') ? on[i] : off[i]));
         // A homing with a fault still says so in the texts and on the AUTO light.
         if (fault) {
@@ -132,7 +139,7 @@ private slots:
     void lamps_start_off_and_are_laid_out() {
         const char* off[3] = {"#003300", "#333300", "#330000"};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(gui->lamp_color(i), QString::fromLatin1(off[i]));
+            QCOMPARE(gui->canvas_leds->lamp(i).fill, QString::fromLatin1(off[i]));
         // Zero width leaves the lamps where they are.
         QVERIFY(gui->canvas_leds->lamp(0).box.isEmpty());
         gui->show();
@@ -173,17 +180,17 @@ private slots:
         gui->update_status_gui(record("STATE_NORMAL", false, false));
         QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#404040"));
         QCOMPARE(gui->auto_warn_button->text, QStringLiteral("AUTO"));
-        QVERIFY(!gui->auto_warn_blink_on);
+        QVERIFY(!gui->auto_light().blink_on());
     }
 
     // Two records drained in one poll advance the blink phase twice.
     void auto_light_two_records_in_one_poll() {
         gui->update_status_gui(record("STATE_NORMAL", true, false));
-        QVERIFY(gui->auto_warn_blink_on);
+        QVERIFY(gui->auto_light().blink_on());
         gui->status_queue.push(record("STATE_NORMAL", true, false));
         gui->status_queue.push(record("STATE_NORMAL", true, false, 77));
         QTRY_COMPARE(gui->var_position->get(), QStringLiteral("77"));
-        QVERIFY(gui->auto_warn_blink_on);
+        QVERIFY(gui->auto_light().blink_on());
         QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#ffff00"));
     }
 
@@ -198,7 +205,7 @@ private slots:
         // No record of this run yet (time 0): the first watchdog tick times out, and
         // the first visible phase is the bright red.
         gui->check_status_timeout();
-        QCOMPARE(gui->usb_state, QStringLiteral("timeout"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout);
         QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB\nTimeout"));
         gui->check_status_timeout();
@@ -207,22 +214,24 @@ private slots:
         QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
 
         // A record: "USB OK".
+        QElapsedTimer quiet;
+        quiet.start();
         gui->update_status_gui(record("STATE_NORMAL", false, false));
-        QCOMPARE(gui->usb_state, QStringLiteral("ok"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
         QCOMPARE(gui->usb_button->current_color, QStringLiteral("#00aa00"));
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
         gui->check_status_timeout();
-        QCOMPARE(gui->usb_state, QStringLiteral("ok"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
 
-        // Older than 2 s: time-out again.
-        gui->last_status_time = wall_clock_seconds() - 2.2;
-        gui->check_status_timeout();
-        QCOMPARE(gui->usb_state, QStringLiteral("timeout"));
+        // Older than 2 s: the watchdog's own ticks time out again, entering with
+        // the bright phase, and not before the 2 s are over.
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 3500);
         QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
+        QVERIFY(quiet.elapsed() >= 2000);
 
         // Closing: disconnected at once.
         gui->toggle_connection();
-        QCOMPARE(gui->usb_state, QStringLiteral("disconnected"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
         QCOMPARE(gui->usb_button->current_color, QStringLiteral("#404040"));
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB"));
     }
@@ -230,9 +239,9 @@ private slots:
     // Records drained after a close show "USB OK" until the next watchdog tick.
     void records_after_close_until_next_tick() {
         gui->update_status_gui(record("STATE_NORMAL", false, false));
-        QCOMPARE(gui->usb_state, QStringLiteral("ok"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
         gui->check_status_timeout(); // no port: back to disconnected
-        QCOMPARE(gui->usb_state, QStringLiteral("disconnected"));
+        QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
         QCOMPARE(gui->usb_button->text, QStringLiteral("USB"));
     }
 
@@ -241,11 +250,11 @@ private slots:
         PtyPeer peer;
         gui->port_var->set(peer.slave_path());
         gui->toggle_connection();
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("timeout"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 1500);
         const QString c1 = gui->usb_button->current_color;
         QTRY_VERIFY_WITH_TIMEOUT(gui->usb_button->current_color != c1, 1500);
         QVERIFY(peer.write("STATUS;STATE_NORMAL;0;0;0;0;1\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_state, QStringLiteral("ok"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 1500);
     }
 
     void lamps_have_accessible_state() {

@@ -39,6 +39,8 @@ public:
 
     State state() const { return state_; }
     bool blink_on() const { return blink_on_; }
+    // When the last status report was shown; none before the first.
+    std::optional<SteadyTime> last_status() const { return last_status_; }
     LightLook look() const { return look_for(state_, blink_on_); }
 
     static LightLook look_for(State state, bool blink_on);

@@ -104,9 +104,7 @@ void ZAchsGUI::open_connection() {
     serial_running = ser->running_flag();
     serial_thread = ser->thread();
     // A new connection begins with a homing run.
-    homed = false;
-    seen_homing = true;
-    send_later(200, std::string(CMD_HOME));
+    run_actions(sequencer_.on_connection_opened());
 }
 
 void ZAchsGUI::close_connection() {
@@ -117,11 +115,9 @@ void ZAchsGUI::close_connection() {
     ser.reset();
     var_conn_status->set(QStringLiteral("Nicht verbunden"));
     btn_connect->setText(QStringLiteral("Verbinden"));
-    usb_state = QStringLiteral("disconnected");
-    usb_blink_on = false;
-    update_usb_led();
-    homed = false;
-    seen_homing = false;
+    usb_watchdog_.on_disconnected();
+    show_light(usb_button, usb_watchdog_.look());
+    sequencer_.on_connection_closed();
 }
 
 void ZAchsGUI::poll_serial_queue() {
@@ -135,7 +131,7 @@ void ZAchsGUI::poll_serial_queue() {
             // One faulty record must not stop the poll.
         }
     }
-    QTimer::singleShot(50, this, &ZAchsGUI::poll_serial_queue);
+    QTimer::singleShot(STATUS_POLL_MS, this, &ZAchsGUI::poll_serial_queue);
 }
 
 void ZAchsGUI::send_command(std::string_view cmd) {

@@ -69,7 +69,7 @@ void ZAchsGUI::cmd_ack_down() {
 }
 void ZAchsGUI::cmd_ack_up() {}
 void ZAchsGUI::cmd_home_down() {
-    request_homing();
+    run_actions(sequencer_.on_home_pressed());
 }
 void ZAchsGUI::cmd_service_down() {
     send_command(CMD_SERVICE);

@@ -100,11 +100,8 @@ void ZAchsGUI::show_filename() {
 
 void ZAchsGUI::save_project() {
     // 1. Saving needs a homed axis.
-    if (!homed) {
-        if (ser) {
-            pending_goto_steps.reset();
-            request_homing();
-        }
+    if (!sequencer_.homed()) {
+        run_actions(sequencer_.on_save_refused(ser != nullptr));
         show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
                      QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
                                     "wieder STATE_NORMAL erreicht ist."));

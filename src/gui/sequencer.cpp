@@ -1,6 +1,5 @@
-// The homing and go-to sequencer: every go-to homes first, parks its target and
-// sends it 50 ms after the controller reports STATE_NORMAL again; a NOT_HOMED
-// refusal parks the target again and homes once more.
+// The window's side of the homing and go-to sequencer (core/homing_sequencer.h):
+// it hands the events over and carries out the returned actions.
 
 #include "core/units.h"
 #include "gui/zachs_gui.h"
@@ -9,52 +8,36 @@
 
 namespace zachs {
 
-void ZAchsGUI::request_homing() {
-    homed = false;
-    seen_homing = true;
-    send_command(CMD_HOME);
-}
-
-void ZAchsGUI::sequencer_on_status(const StatusRecord& status) {
-    if (status.state == "STATE_HOMING")
-        seen_homing = true;
-    if (status.state == "STATE_NORMAL" && seen_homing) {
-        homed = true;
-        if (pending_goto_steps) {
-            const std::int64_t target = *pending_goto_steps;
-            last_requested_goto_steps = target;
-            goto_in_flight_steps = target;
-            pending_goto_steps.reset();
-            send_later(50, encode_goto(target));
-        }
-    }
-}
-
-void ZAchsGUI::handle_error_gui(const ErrorRecord& record) {
-    if (record.line.find("NOT_HOMED") != std::string::npos) {
-        homed = false;
-        seen_homing = true;
-        if (!pending_goto_steps) {
-            if (goto_in_flight_steps)
-                pending_goto_steps = goto_in_flight_steps;
-            else if (last_requested_goto_steps)
-                pending_goto_steps = last_requested_goto_steps;
-        }
-        goto_in_flight_steps.reset();
-        if (ser)
-            send_command(CMD_HOME);
-        if (!_not_homed_warned) {
-            _not_homed_warned = true;
+void ZAchsGUI::run_actions(const Actions& actions) {
+    for (const Action& action : actions) {
+        switch (action.kind) {
+        case Action::Kind::SendNow:
+            send_command(action.text);
+            break;
+        case Action::Kind::SendLater:
+            send_later(action.delay_ms, action.text);
+            break;
+        case Action::Kind::WarnNotHomed:
             show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
                          QStringLiteral("Der Controller meldet: NOT_HOMED.\n\n"
                                         "Ich starte jetzt automatisch die Referenzfahrt (HOME).\n"
                                         "Sobald wieder STATE_NORMAL erreicht ist,\n"
                                         "wird die gewünschte Position automatisch angefahren."));
+            break;
+        case Action::Kind::WarnNotConnected:
+            show_message(MessageKind::Warning, QStringLiteral("Nicht verbunden"),
+                         QStringLiteral("Bitte zuerst mit dem Controller verbinden."));
+            break;
+        case Action::Kind::ShowControllerError:
+            show_message(MessageKind::Error, QStringLiteral("Controller-Fehler"),
+                         QString::fromStdString(action.text));
+            break;
         }
-        return;
     }
-    show_message(MessageKind::Error, QStringLiteral("Controller-Fehler"),
-                 QString::fromStdString(record.line));
+}
+
+void ZAchsGUI::handle_error_gui(const ErrorRecord& record) {
+    run_actions(sequencer_.on_error_line(record.line, ser != nullptr));
 }
 
 void ZAchsGUI::_go_to_entry(QLineEdit* entry) {
@@ -68,13 +51,7 @@ void ZAchsGUI::_go_to_entry(QLineEdit* entry) {
                      QStringLiteral("Bitte eine gültige Zahl in cm eingeben."));
         return;
     }
-    if (!ser) {
-        show_message(MessageKind::Warning, QStringLiteral("Nicht verbunden"),
-                     QStringLiteral("Bitte zuerst mit dem Controller verbinden."));
-        return;
-    }
-    pending_goto_steps = *steps;
-    request_homing();
+    run_actions(sequencer_.request_goto(*steps, ser != nullptr));
 }
 
 } // namespace zachs

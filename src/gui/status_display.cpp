@@ -20,10 +20,8 @@
 namespace zachs {
 
 namespace {
-constexpr std::string_view LAMP_ON[3] = {LAMP_GREEN_ON, LAMP_YELLOW_ON, LAMP_RED_ON};
-constexpr std::string_view LAMP_OFF[3] = {LAMP_GREEN_OFF, LAMP_YELLOW_OFF, LAMP_RED_OFF};
-QString colour_text(std::string_view colour) {
-    return QString::fromLatin1(colour.data(), qsizetype(colour.size()));
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 } // namespace
 
@@ -78,19 +76,21 @@ void ZAchsGUI::build_indicator_row(QGridLayout* grid) {
     usb_button = new RoundButton(usb_frame, 90, QStringLiteral("#0080ff"), QStringLiteral("USB"));
     usb_button->setObjectName(QStringLiteral("usb_button"));
     place(inner, usb_button, 0, 1, QStringLiteral("e"), {10, 0}, pad(0));
-    auto_is_moving = false;
-    auto_warn_blink_on = false;
     auto_warn_button =
         new RoundButton(usb_frame, 110, QStringLiteral("#404040"), QStringLiteral("AUTO"));
     auto_warn_button->setObjectName(QStringLiteral("auto_warn_button"));
     place(inner, auto_warn_button, 0, 0, QStringLiteral("e"), pad(0), pad(0));
     place(grid, usb_frame, 8, 0, QStringLiteral("e"), pad(10), {0, 5}, 1, 4);
-    update_usb_led();
-    update_auto_warn_led();
+    show_light(usb_button, usb_watchdog_.look());
+    show_light(auto_warn_button, auto_light_.look());
 }
 
-QString ZAchsGUI::lamp_color(int index) const {
-    return canvas_leds->lamp(index).fill;
+void ZAchsGUI::show_light(RoundButton* button, const LightLook& look) {
+    if (!button)
+        return;
+    button->set_color(qt_text(look.colour));
+    button->text = qt_text(look.caption);
+    button->draw_button();
 }
 
 // ---- status records ---------------------------------------------------------------
@@ -109,97 +109,28 @@ void ZAchsGUI::update_status_gui(const StatusRecord& status) {
     var_position_cm->set(QString::fromStdString(format_cm(steps_to_cm(status.pos))));
 
     // 3. Lamps.
-    bool green = !status.moving && !status.fault;
-    bool yellow = status.moving;
-    bool red = status.fault;
-    if (status.state == "STATE_HOMING") {
-        green = false;
-        yellow = true;
-        red = false;
-    }
-    if (status.state == "STATE_BACKOFF" && !status.fault) {
-        green = false;
-        yellow = true;
-        red = false;
-    }
-    const bool on[3] = {green, yellow, red};
-    for (int i = 0; i < 3; ++i)
-        canvas_leds->set_fill(i, colour_text(on[i] ? LAMP_ON[i] : LAMP_OFF[i]));
+    const AxisState state = parse_axis_state(status.state);
+    const LampFills fills = lamp_fills(decide_lamps(state, status.moving, status.fault));
+    canvas_leds->set_fill(0, qt_text(fills.green));
+    canvas_leds->set_fill(1, qt_text(fills.yellow));
+    canvas_leds->set_fill(2, qt_text(fills.red));
 
     // 4. The homing and go-to sequencer.
-    sequencer_on_status(status);
+    run_actions(sequencer_.on_status(state));
 
     // 5. AUTO light.
-    auto_is_moving = status.moving && !status.fault;
-    update_auto_warn_led();
+    show_light(auto_warn_button, auto_light_.on_status(status.moving, status.fault));
 
-    // 6. USB light.
-    usb_state = QStringLiteral("ok");
-    usb_blink_on = false;
-    update_usb_led();
-
-    // 7. Watchdog time.
-    last_status_time = status.timestamp;
-}
-
-void ZAchsGUI::update_auto_warn_led() {
-    if (!auto_warn_button)
-        return;
-    if (var_error->get() == QLatin1String("Fehler aktiv")) {
-        auto_warn_blink_on = !auto_warn_blink_on;
-        auto_warn_button->set_color(auto_warn_blink_on ? QStringLiteral("#ff0000")
-                                                       : QStringLiteral("#660000"));
-        auto_warn_button->text = QStringLiteral("FEHLER");
-        auto_warn_button->draw_button();
-        return;
-    }
-    if (auto_is_moving) {
-        auto_warn_blink_on = !auto_warn_blink_on;
-        auto_warn_button->set_color(auto_warn_blink_on ? QStringLiteral("#ffff00")
-                                                       : QStringLiteral("#999900"));
-        auto_warn_button->text = QStringLiteral("AUTO\nFahrt");
-    } else {
-        auto_warn_blink_on = false;
-        auto_warn_button->set_color(QStringLiteral("#404040"));
-        auto_warn_button->text = QStringLiteral("AUTO");
-    }
-    auto_warn_button->draw_button();
-}
-
-void ZAchsGUI::update_usb_led() {
-    if (!usb_button)
-        return;
-    if (usb_state == QLatin1String("ok")) {
-        usb_button->set_color(QStringLiteral("#00aa00"));
-        usb_button->text = QStringLiteral("USB OK");
-    } else if (usb_state == QLatin1String("timeout")) {
-        usb_button->set_color(usb_blink_on ? QStringLiteral("#ff0000") : QStringLiteral("#990000"));
-        usb_button->text = QStringLiteral("USB\nTimeout");
-    } else {
-        usb_button->set_color(QStringLiteral("#404040"));
-        usb_button->text = QStringLiteral("USB");
-    }
-    usb_button->draw_button();
+    // 6. USB light and its watchdog (the monotonic clock, not the record's time).
+    usb_watchdog_.on_status(std::chrono::steady_clock::now());
+    show_light(usb_button, usb_watchdog_.look());
 }
 
 void ZAchsGUI::check_status_timeout() {
-    const double now = wall_clock_seconds();
-    if (ser) {
-        if (now - last_status_time > 2.0 && usb_state != QLatin1String("timeout")) {
-            usb_state = QStringLiteral("timeout");
-            usb_blink_on = false;
-            update_usb_led();
-        }
-    } else if (usb_state != QLatin1String("disconnected")) {
-        usb_state = QStringLiteral("disconnected");
-        usb_blink_on = false;
-        update_usb_led();
-    }
-    if (usb_state == QLatin1String("timeout")) {
-        usb_blink_on = !usb_blink_on;
-        update_usb_led();
-    }
-    QTimer::singleShot(500, this, &ZAchsGUI::check_status_timeout);
+    const LightLook before = usb_watchdog_.look();
+    usb_watchdog_.tick(std::chrono::steady_clock::now(), ser != nullptr);
+    if (usb_watchdog_.look() != before)
+        show_light(usb_button, usb_watchdog_.look());
 }
 
 } // namespace zachs

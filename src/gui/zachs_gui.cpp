@@ -47,9 +47,13 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
 
     create_widgets();
 
-    // Both handlers re-arm themselves; they write into widgets, so they start last.
-    QTimer::singleShot(50, this, &ZAchsGUI::poll_serial_queue);
-    QTimer::singleShot(500, this, &ZAchsGUI::check_status_timeout);
+    // The queue poll re-arms itself and the watchdog runs on its own timer; both
+    // write into widgets, so they start last.
+    QTimer::singleShot(STATUS_POLL_MS, this, &ZAchsGUI::poll_serial_queue);
+    auto* watchdog_timer = new QTimer(this);
+    watchdog_timer->setInterval(WATCHDOG_TICK);
+    connect(watchdog_timer, &QTimer::timeout, this, &ZAchsGUI::check_status_timeout);
+    watchdog_timer->start();
 }
 
 ZAchsGUI::~ZAchsGUI() {

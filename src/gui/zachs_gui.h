@@ -5,7 +5,10 @@
 // manual_controls.cpp, sequencer.cpp, position_memory.cpp, project_panel.cpp,
 // theme.cpp and menubar.cpp (menus, about dialog, logo).
 
+#include "core/homing_sequencer.h"
+#include "core/indicators.h"
 #include "core/protocol.h"
+#include "core/usb_watchdog.h"
 #include "gui/dialogs.h"
 #include "gui/text_var.h"
 #include "link/serial_connection.h"
@@ -49,20 +52,9 @@ public:
     // The running flag of the current receiver (shared with that receiver only).
     std::shared_ptr<std::atomic<bool>> serial_running = std::make_shared<std::atomic<bool>>(false);
     StatusQueue status_queue;
-    double last_status_time = 0.0;
-    bool homed = false;
-    bool seen_homing = false;
-    std::optional<std::int64_t> pending_goto_steps;
-    std::optional<std::int64_t> last_requested_goto_steps;
-    std::optional<std::int64_t> goto_in_flight_steps;
     std::int64_t last_pos_steps = 0;
     std::optional<QString> current_filename;
     QString project_created = QStringLiteral("-");
-    QString usb_state = QStringLiteral("disconnected");
-    bool usb_blink_on = false;
-    bool auto_is_moving = false;
-    bool auto_warn_blink_on = false;
-    bool _not_homed_warned = false;
     std::optional<QImage> logo_img_200;
     std::optional<QImage> logo_img_small;
 
@@ -124,11 +116,13 @@ public:
     void close_connection();
     void poll_serial_queue();
 
+    // The queue is read every STATUS_POLL_MS.
+    static constexpr int STATUS_POLL_MS = 50;
+
     void update_status_gui(const StatusRecord& status);
     void handle_error_gui(const ErrorRecord& record);
+    // The USB watchdog's tick; it runs every WATCHDOG_TICK.
     void check_status_timeout();
-    void update_usb_led();
-    void update_auto_warn_led();
     void send_command(std::string_view cmd);
 
     void cmd_stop_down();
@@ -164,9 +158,6 @@ public:
     // The notes box text, and a seam to replace it (as a load does).
     QString notes() const;
 
-    // Lamp colours of the LED canvas as drawn now, green, yellow, red.
-    QString lamp_color(int index) const;
-
     // The logo: this file in the working directory when it loads as a PNG, else
     // the one compiled in (assets/zachs_logo.png).
     static constexpr const char* LOGO_FILE_NAME = "zachs_logo.png";
@@ -174,10 +165,18 @@ public:
 
     Dialogs& dialogs() { return *dialogs_; }
 
+    // The axis decisions, read-only: the homing and go-to sequencer, the USB
+    // watchdog and the AUTO light.
+    const HomingSequencer& sequencer() const { return sequencer_; }
+    const UsbWatchdog& usb_watchdog() const { return usb_watchdog_; }
+    const AutoLight& auto_light() const { return auto_light_; }
+
 private:
-    // Status records handed to the sequencer (the homing and go-to events).
-    void sequencer_on_status(const StatusRecord& status);
-    void request_homing();
+    // Carries out what the sequencer decided, in order: commands now or later,
+    // and the message boxes.
+    void run_actions(const Actions& actions);
+    // Shows a light's colour and caption on its round button.
+    static void show_light(RoundButton* button, const LightLook& look);
     void send_later(int delay_ms, std::string cmd);
     void show_message(MessageKind kind, const QString& title, const QString& text);
     void set_entry_text(QLineEdit* entry, const QString& text);
@@ -201,6 +200,10 @@ private:
     // Each connection gets a new number, so a delayed command armed for one
     // connection is never written to a later one.
     quint64 connection_serial_ = 0;
+
+    HomingSequencer sequencer_;
+    UsbWatchdog usb_watchdog_;
+    AutoLight auto_light_;
 };
 
 } // namespace zachs

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     }
     gui->port_var->set(sim_port);
     gui->btn_connect->click();
-    if (!wait_until([&] { return gui->homed; }, 15000)) {
+    if (!wait_until([&] { return gui->sequencer().homed(); }, 15000)) {
         std::fprintf(stderr, "the axis did not home\n");
         return 1;
     }
