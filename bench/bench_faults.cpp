@@ -84,7 +84,7 @@ bool usb_is(ZAchsGUI& gui, UsbWatchdog::State state, int timeout_ms) {
 // process at all).
 class Flood {
 public:
-    Flood(SimChild& sim, bool pty_flood) : port_(sim.port()) {
+    Flood(SimProcess& sim, bool pty_flood) : port_(sim.port()) {
         if (!pty_flood)
             return;
         ::fcntl(pty_.fd(), F_SETFL, ::fcntl(pty_.fd(), F_GETFL) | O_NONBLOCK);
@@ -111,13 +111,13 @@ public:
     const QString& port() const { return port_; }
 
 private:
-    PtyMaster pty_;
+    PtyPeer pty_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
     QString port_;
 };
 
-void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
+void run_cycles(ZAchsGUI& gui, SimProcess& sim, const Options& o) {
     const Flood flood(sim, o.pty_flood);
     const QString& port = flood.port();
     // One connection first, so whatever Qt sets up once (the serial port's
@@ -185,7 +185,7 @@ void run_cycles(ZAchsGUI& gui, SimChild& sim, const Options& o) {
 // window is closed at once, every other one with its last connection still open.
 // Right after the window is gone no receiver may be alive: a receiver of the
 // window's status queue still takes the queue's lock once after being stopped.
-void run_window_close(std::unique_ptr<ZAchsGUI>& gui, CountingDialogs& dialogs, SimChild& sim,
+void run_window_close(std::unique_ptr<ZAchsGUI>& gui, RecordingDialogs& dialogs, SimProcess& sim,
                       const Options& o) {
     constexpr int CYCLES_PER_WINDOW = 10;
     const Flood flood(sim, o.pty_flood);
@@ -245,9 +245,9 @@ void run_window_close(std::unique_ptr<ZAchsGUI>& gui, CountingDialogs& dialogs, 
 void run_hangup(ZAchsGUI& gui, const Options&) {
     // 1. The simulator's hang-up after half a status line.
     {
-        SimChild sim;
+        SimProcess sim;
         if (!sim.start({}))
-            harness_error(sim.error());
+            harness_error(sim.last_error());
         connect_to(gui, sim.port());
         if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
@@ -256,7 +256,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
                                   [&](const QString& s) { states << s; });
         const auto t_cmd = Clock::now();
         sim.control(QStringLiteral("hangup-mid-line"));
-        if (!sim.wait_exit(3000))
+        if (!sim.wait_for_exit(3000))
             harness_error(QStringLiteral("simulator did not hang up"));
         const auto t_exit = Clock::now();
         const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
@@ -276,9 +276,10 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
     // 2. A pseudo-terminal: full lines 1..50, then a half line that would parse as
     // a status line if the hang-up were taken for its end.
     {
-        PtyMaster pty;
+        PtyPeer pty;
         if (!pty.ok())
             harness_error(QStringLiteral("no pseudo-terminal"));
+        pty.set_blocking(true);
         connect_to(gui, pty.slave_path());
         std::vector<long long> shown;
         auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
@@ -307,9 +308,9 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         check(timed_out && to_ms <= 2500, "pty: USB time-out look within 2.5 s of the hang-up");
     }
     // 3. A new simulator: disconnect, reconnect.
-    SimChild sim2;
+    SimProcess sim2;
     if (!sim2.start({}))
-        harness_error(sim2.error());
+        harness_error(sim2.last_error());
     gui.btn_connect->click(); // Trennen
     check(gui.usb_watchdog().state() == UsbWatchdog::State::Disconnected,
           "disconnect after the hang-up");
@@ -323,9 +324,9 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
 
 void run_overlong(ZAchsGUI& gui, const Options&) {
     constexpr long long BYTES = 10LL * 1024 * 1024;
-    SimChild sim;
+    SimProcess sim;
     if (!sim.start({}))
-        harness_error(sim.error());
+        harness_error(sim.last_error());
     connect_to(gui, sim.port());
     if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
@@ -364,9 +365,9 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
 // ---- garbage -----------------------------------------------------------------------
 
 void run_garbage(ZAchsGUI& gui, const Options& o) {
-    SimChild sim;
+    SimProcess sim;
     if (!sim.start({}))
-        harness_error(sim.error());
+        harness_error(sim.last_error());
     connect_to(gui, sim.port());
     if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
@@ -421,9 +422,9 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
 // ---- silence -----------------------------------------------------------------------
 
 void run_silence(ZAchsGUI& gui, const Options&) {
-    SimChild sim;
+    SimProcess sim;
     if (!sim.start({}))
-        harness_error(sim.error());
+        harness_error(sim.last_error());
     connect_to(gui, sim.port());
     if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
@@ -457,14 +458,15 @@ void run_silence(ZAchsGUI& gui, const Options&) {
 
 // ---- error box during a flood --------------------------------------------------------
 
-void run_errbox(ZAchsGUI& gui, CountingDialogs& dialogs, const Options& o) {
-    PtyMaster pty;
+void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
+    PtyPeer pty;
     if (!pty.ok())
         harness_error(QStringLiteral("no pseudo-terminal"));
+    pty.set_blocking(true);
     connect_to(gui, pty.slave_path());
     pump(300);
     pty.drain();
-    dialogs.modal_ms = o.box_ms;
+    dialogs.real_modal_ms = o.box_ms;
 
     std::vector<long long> shown;
     shown.reserve(1 << 16);
@@ -536,7 +538,7 @@ void run_errbox(ZAchsGUI& gui, CountingDialogs& dialogs, const Options& o) {
     std::printf("queue_when_box_closed %zu\n", queue_at_close);
     std::printf("queue_high_water %zu\n", queue_high);
     std::printf("backlog_drain_ms %.0f\n", drain_ms);
-    check(dialogs.titles.size() == 1 && dialogs.texts.value(0) == QStringLiteral("ERR;LIMIT"),
+    check(dialogs.titles().size() == 1 && dialogs.texts().value(0) == QStringLiteral("ERR;LIMIT"),
           "one error box ERR;LIMIT");
     check(box_open_ms >= o.box_ms - 50, "the box stayed open for its time");
     check(shown_at_box == err_after, "lines before the error shown before the box");
@@ -578,11 +580,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The flooding simulator of the cycles run is started before the window
     // exists, so the process forks before any other thread or lock is in use.
-    SimChild flood_sim;
+    SimProcess flood_sim;
     const bool flood_run = run == "cycles" || run == "window-close";
     if (flood_run && !o.pty_flood && !flood_sim.start({QStringLiteral("--flood")}))
-        harness_error(flood_sim.error());
-    CountingDialogs dialogs;
+        harness_error(flood_sim.last_error());
+    RecordingDialogs dialogs;
     auto gui = std::make_unique<ZAchsGUI>(&dialogs);
     gui->show();
     pump(200);
@@ -604,8 +606,8 @@ int main(int argc, char** argv) {
     else
         harness_error(QStringLiteral("unknown run ") + QString::fromStdString(run));
     if (run != "errbox" && run != "garbage")
-        check(dialogs.titles.isEmpty(), "no message box");
-    std::printf("error_boxes %lld\n", (long long)dialogs.titles.size());
+        check(dialogs.titles().isEmpty(), "no message box");
+    std::printf("error_boxes %lld\n", (long long)dialogs.titles().size());
     std::printf("run_ms %.0f\n", ms_between(t0, Clock::now()));
     gui.reset();
     pump(50);

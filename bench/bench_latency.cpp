@@ -35,18 +35,19 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
 
-    PtyMaster pty;
+    PtyPeer pty;
     if (!pty.ok()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 2;
     }
-    CountingDialogs dialogs;
+    pty.set_blocking(true);
+    RecordingDialogs dialogs;
     ZAchsGUI gui(&dialogs);
     gui.show();
     gui.port_var->set(pty.slave_path());
     gui.btn_connect->click();
     if (!gui.ser) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts.join("; ")));
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts().join("; ")));
         return 2;
     }
 

@@ -104,11 +104,12 @@ int main(int argc, char** argv) {
             paint_stats = std::atoi(argv[i + 1]) != 0;
     }
 
-    PtyMaster pty;
+    PtyPeer pty;
     if (!pty.ok()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
         return 2;
     }
+    pty.set_blocking(true);
     // The writer is forked now, before any thread exists, and waits on the pipe
     // until the panel is connected.
     int go[2];
@@ -127,13 +128,13 @@ int main(int argc, char** argv) {
     ::close(go[0]);
 
     QApplication app(argc, argv);
-    CountingDialogs dialogs;
+    RecordingDialogs dialogs;
     ZAchsGUI gui(&dialogs);
     gui.show();
     gui.port_var->set(pty.slave_path());
     gui.btn_connect->click();
     if (!gui.ser) {
-        std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts.join("; ")));
+        std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts().join("; ")));
         ::kill(child, SIGKILL);
         return 2;
     }

@@ -14,6 +14,7 @@
 #include "gui/dialogs.h"
 #include "gui/project_io.h"
 #include "gui/zachs_gui.h"
+#include "testkit/gui_helpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,17 +30,7 @@
 namespace {
 
 using namespace zachs;
-
-// Dialogs that answer "open" with one path and count message boxes by title.
-class BenchDialogs : public Dialogs {
-public:
-    QString path;
-    QString last_title;
-    void message(QWidget*, MessageKind, const QString& title, const QString&) override {
-        last_title = title;
-    }
-    QString open_file(QWidget*, const QString&, const QStringList&) override { return path; }
-};
+using zachs::testkit::RecordingDialogs;
 
 long status_kib(const char* key) {
     std::ifstream in("/proc/self/status");
@@ -106,15 +97,16 @@ int make_files(const std::string& dir) {
 }
 
 int load(const QString& path, int runs) {
-    BenchDialogs dialogs;
-    dialogs.path = path;
+    // Answers each "open" with the path and records the message boxes.
+    RecordingDialogs dialogs;
     ZAchsGUI gui(&dialogs);
     gui.show();
     QCoreApplication::processEvents();
     const long rss_before = status_kib("VmRSS:");
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
-        dialogs.last_title.clear();
+        dialogs.clear();
+        dialogs.open_answers = QStringList{path};
         QElapsedTimer timer;
         timer.start();
         gui.load_project();
@@ -135,9 +127,9 @@ int load(const QString& path, int runs) {
     }
     std::sort(read_seconds.begin(), read_seconds.end());
     std::sort(seconds.begin(), seconds.end());
-    const char* result = dialogs.last_title == QStringLiteral("Geladen")  ? "loaded"
-                         : dialogs.last_title == QStringLiteral("Fehler") ? "refused"
-                                                                          : "none";
+    const char* result = dialogs.last_title() == QStringLiteral("Geladen")  ? "loaded"
+                         : dialogs.last_title() == QStringLiteral("Fehler") ? "refused"
+                                                                            : "none";
     std::printf("result %s\n", result);
     std::printf("median_s %.4f\n", seconds[seconds.size() / 2]);
     std::printf("max_s %.4f\n", seconds.back());

@@ -1,9 +1,12 @@
 #pragma once
-// Small tools shared by the benchmark and fault-run programs: a pseudo-terminal
-// whose master side the harness holds, the simulator as a child process, readings
-// from /proc, a dialog seam that counts message boxes, and percentiles.
+// Small tools of the benchmark and fault-run programs: readings from /proc,
+// waiting, status lines and percentiles. The pseudo-terminal peer, the simulator
+// child and the recording dialogs come from zachs_testkit (testkit/); they are
+// named here as the programs use them.
 
-#include "gui/dialogs.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/pty_peer.h"
+#include "testkit/sim_process.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -33,6 +36,10 @@
 #include <vector>
 
 namespace zachs::bench {
+
+using testkit::PtyPeer;
+using testkit::RecordingDialogs;
+using testkit::SimProcess;
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,194 +117,12 @@ inline bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
     return true;
 }
 
-// ---- a pseudo-terminal held by the harness ---------------------------------------
-
-class PtyMaster {
-public:
-    PtyMaster() {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ < 0)
-            return;
-        if (::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        slave_ = QString::fromLocal8Bit(::ptsname(fd_));
-        const int s = ::open(::ptsname(fd_), O_RDWR | O_NOCTTY);
-        if (s >= 0) {
-            termios t{};
-            ::tcgetattr(s, &t);
-            ::cfmakeraw(&t);
-            ::tcsetattr(s, TCSANOW, &t);
-            ::close(s);
-        }
-    }
-    ~PtyMaster() { hang_up(); }
-    PtyMaster(const PtyMaster&) = delete;
-    PtyMaster& operator=(const PtyMaster&) = delete;
-
-    bool ok() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const QString& slave_path() const { return slave_; }
-
-    // Writes all of `data` (blocking descriptor). False on an error.
-    bool write_all(const char* data, std::size_t size) {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd_, data + done, size - done);
-            if (n > 0)
-                done += std::size_t(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (n < 0 && errno == EAGAIN) {
-                pollfd p{fd_, POLLOUT, 0};
-                ::poll(&p, 1, 10);
-            } else
-                return false;
-        }
-        return true;
-    }
-    bool write_all(const std::string& s) { return write_all(s.data(), s.size()); }
-
-    // Reads and drops what the panel wrote (commands), so the pty never fills.
-    void drain() {
-        char buf[4096];
-        const int fl = ::fcntl(fd_, F_GETFL);
-        ::fcntl(fd_, F_SETFL, fl | O_NONBLOCK);
-        while (::read(fd_, buf, sizeof buf) > 0) {
-        }
-        ::fcntl(fd_, F_SETFL, fl);
-    }
-
-    void hang_up() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-    QString slave_;
-};
+// ---- status lines ------------------------------------------------------------------
 
 inline std::string status_line(long long pos, bool moving = false) {
     return "STATUS;STATE_NORMAL;" + std::string(moving ? "1" : "0") + ";0;0;0;" +
            std::to_string(pos) + "\n";
 }
-
-// ---- the simulator as a child process --------------------------------------------
-
-class SimChild {
-public:
-    ~SimChild() { stop(); }
-
-    // Starts the simulator (path from $ZACHS_SIM) with --no-publish and
-    // --exit-on-stdin-eof; true once its PORT line came.
-    bool start(const QStringList& args, int timeout_ms = 5000) {
-        const QString exe = qEnvironmentVariable("ZACHS_SIM");
-        if (exe.isEmpty()) {
-            error_ = QStringLiteral("ZACHS_SIM is not set");
-            return false;
-        }
-        proc_.setProgram(exe);
-        proc_.setArguments(
-            QStringList{QStringLiteral("--no-publish"), QStringLiteral("--exit-on-stdin-eof")} +
-            args);
-        proc_.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&proc_, &QProcess::readyReadStandardOutput, &proc_, [this] { read(); });
-        QObject::connect(&proc_, &QProcess::readyReadStandardError, &proc_,
-                         [this] { stderr_ += proc_.readAllStandardError(); });
-        proc_.start();
-        if (!proc_.waitForStarted(timeout_ms)) {
-            error_ = proc_.errorString();
-            return false;
-        }
-        QElapsedTimer t;
-        t.start();
-        while (port_.isEmpty() && t.elapsed() < timeout_ms && proc_.state() == QProcess::Running) {
-            proc_.waitForReadyRead(50);
-            read();
-        }
-        if (port_.isEmpty())
-            error_ = QStringLiteral("no PORT line: ") + QString::fromLocal8Bit(stderr_);
-        return !port_.isEmpty();
-    }
-    const QString& port() const { return port_; }
-    const QString& error() const { return error_; }
-    QStringList commands() const { return commands_; }
-    qint64 pid() const { return proc_.processId(); }
-    bool running() const { return proc_.state() == QProcess::Running; }
-
-    void control(const QString& line) {
-        proc_.write((line + QLatin1Char('\n')).toUtf8());
-        proc_.waitForBytesWritten(1000);
-    }
-    bool wait_exit(int ms) {
-        return pump_until([this] { return proc_.state() != QProcess::Running; }, ms);
-    }
-    void stop() {
-        if (proc_.state() == QProcess::NotRunning)
-            return;
-        control(QStringLiteral("quit"));
-        if (!proc_.waitForFinished(3000)) {
-            proc_.kill();
-            proc_.waitForFinished(1000);
-        }
-    }
-
-private:
-    void read() {
-        out_ += proc_.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = out_.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(out_.left(nl));
-            out_.remove(0, nl + 1);
-            if (line.startsWith(QLatin1String("PORT ")) && port_.isEmpty())
-                port_ = line.mid(5).trimmed();
-            else if (line.startsWith(QLatin1String("CMD ")))
-                commands_ << line.mid(4);
-        }
-    }
-
-    QProcess proc_;
-    QByteArray out_;
-    QByteArray stderr_;
-    QString port_;
-    QString error_;
-    QStringList commands_;
-};
-
-// ---- message boxes ----------------------------------------------------------------
-
-// Records each message box; with `modal_ms` > 0 it opens a real modal box that
-// closes itself after that time, so the window is blocked as for the operator.
-class CountingDialogs : public Dialogs {
-public:
-    void message(QWidget* parent, MessageKind, const QString& title, const QString& text) override {
-        titles << title;
-        texts << text;
-        if (modal_ms > 0) {
-            QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-            QTimer::singleShot(modal_ms, Qt::PreciseTimer, &box, &QMessageBox::accept);
-            opened_at.push_back(Clock::now());
-            box.exec();
-            closed_at.push_back(Clock::now());
-        }
-    }
-    QString open_file(QWidget*, const QString&, const QStringList&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QStringList&, const QString&) override {
-        return {};
-    }
-    void open_url(const QString&) override {}
-
-    int modal_ms = 0;
-    QStringList titles;
-    QStringList texts;
-    std::vector<Clock::time_point> opened_at;
-    std::vector<Clock::time_point> closed_at;
-};
 
 // ---- figures ----------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 // Manual controls, the speed row and the homing and go-to sequencer.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
 #include "link/serial_connection.h"
 #include "locale_guard.h"
-#include "pty_peer.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/panel_fixture.h"
+#include "testkit/pty_peer.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,8 +16,9 @@
 #include <limits>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PanelFixture;
+using zachs::testkit::PtyPeer;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 constexpr qint64 NONE = std::numeric_limits<qint64>::min();
@@ -48,8 +50,9 @@ void send_mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons butt
 class TestControls : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    PanelFixture panel;
+    std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = panel.gui;
     std::unique_ptr<PtyPeer> peer;
 
     void connect_peer() {
@@ -92,16 +95,10 @@ private:
     }
 
 private slots:
-    void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
-        gui->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-    }
+    void init() { QVERIFY(panel.open(PanelFixture::Show::Yes)); }
     void cleanup() {
-        gui.reset();
+        panel.close();
         peer.reset();
-        dialogs.reset();
     }
 
     void buttons_data() {
@@ -511,7 +508,7 @@ private slots:
         dialogs->real_modal_ms = 300;
         std::size_t queued_while_open = 0;
         QString state_while_open;
-        dialogs->during_message = [&](const test::ShownMessage&) {
+        dialogs->during_message = [&](const testkit::ShownMessage&) {
             // Looked at from inside the box's own event loop, 150 ms after it opened.
             QTimer::singleShot(150, gui.get(), [&] {
                 queued_while_open = gui->status_queue.size();

@@ -1,9 +1,10 @@
 // End to end: the panel against the controller simulator on a pseudo-terminal.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
 #include "link/serial_connection.h"
-#include "sim_process.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/hold_up.h"
+#include "testkit/sim_process.h"
 #include "widgets/lamp_canvas.h"
 
 #include <QComboBox>
@@ -18,20 +19,9 @@
 #include <QThread>
 
 using namespace zachs;
-using zachs::test::RecordingDialogs;
-using zachs::test::SimProcess;
-
-namespace {
-// Keeps a receiver thread busy for `ms` before it gets to what is handed to it
-// afterwards, as when it gets no CPU for a while.
-void hold_up(QThread* receiver, int ms) {
-    auto* blocker = new QObject();
-    blocker->moveToThread(receiver);
-    QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
-    QMetaObject::invokeMethod(
-        blocker, [ms] { QThread::msleep(ulong(ms)); }, Qt::QueuedConnection);
-}
-} // namespace
+using zachs::testkit::hold_up;
+using zachs::testkit::RecordingDialogs;
+using zachs::testkit::SimProcess;
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -215,7 +205,7 @@ private slots:
     void store_drive_save_quit_load() {
         gui.reset(); // this test uses the real dialogs
         QTemporaryDir folder;
-        test::ModalDriver operator_hand;
+        testkit::ModalDriver operator_hand;
         auto panel = std::make_unique<ZAchsGUI>();
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
@@ -355,7 +345,7 @@ private slots:
 
         gui->pos1_entry->setText(QStringLiteral("3,5"));
         gui->speed_var->set(QStringLiteral("0,7"));
-        test::ModalDriver operator_hand;
+        testkit::ModalDriver operator_hand;
         operator_hand.file_answers << file;
         gui->findChild<QPushButton*>("btn_load")->click();
         QTRY_COMPARE(operator_hand.messages.size(), 1);

@@ -1,6 +1,7 @@
 #include "link/serial_connection.h"
-#include "pty_peer.h"
-#include "sim_process.h"
+#include "testkit/hold_up.h"
+#include "testkit/pty_peer.h"
+#include "testkit/sim_process.h"
 
 #include <QPointer>
 #include <QTest>
@@ -9,7 +10,8 @@
 #include <dirent.h>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
+using zachs::testkit::hold_up;
+using zachs::testkit::PtyPeer;
 
 namespace {
 std::vector<LinkRecord> drain(StatusQueue& q) {
@@ -26,16 +28,6 @@ bool wait_records(StatusQueue& q, std::size_t n, int timeout_ms = 3000) {
     while (q.size() < n && t.elapsed() < timeout_ms)
         QTest::qWait(5);
     return q.size() >= n;
-}
-
-// Keeps a receiver thread busy for `ms` before it gets to what is handed to it
-// afterwards, as when it gets no CPU for a while.
-void hold_up(QThread* receiver, int ms) {
-    auto* blocker = new QObject();
-    blocker->moveToThread(receiver);
-    QObject::connect(receiver, &QThread::finished, blocker, &QObject::deleteLater);
-    QMetaObject::invokeMethod(
-        blocker, [ms] { QThread::msleep(ulong(ms)); }, Qt::QueuedConnection);
 }
 
 int open_fd_count() {
@@ -211,7 +203,7 @@ private slots:
     // receiver adds to the queue once its connection is closed, no thread or file
     // descriptor is left behind.
     void cycles_during_flood() {
-        test::SimProcess sim;
+        testkit::SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--flood")}));
         const int fds_before = open_fd_count();
         StatusQueue q;
@@ -240,7 +232,7 @@ private slots:
     // queue may go. The open receiver of another queue is neither waited for nor
     // stopped.
     void join_receivers_ends_every_receiver_of_the_queue() {
-        test::SimProcess sim;
+        testkit::SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--flood")}));
         PtyPeer other_peer;
         StatusQueue other_queue;

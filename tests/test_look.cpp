@@ -2,7 +2,8 @@
 
 #include "gui/theme.h"
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/panel_fixture.h"
 #include "widgets/settings.h"
 
 #include <QApplication>
@@ -22,7 +23,8 @@
 #include <QTimer>
 
 using namespace zachs;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PanelFixture;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 // The colour a widget paints at a point well inside its border.
@@ -64,21 +66,16 @@ QByteArray png_bytes(const QImage& image) {
 class TestLook : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    PanelFixture panel;
+    std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = panel.gui;
     QString start_dir;
 
 private slots:
     void initTestCase() { start_dir = QDir::currentPath(); }
-    void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
-        gui->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-    }
+    void init() { QVERIFY(panel.open(PanelFixture::Show::Yes)); }
     void cleanup() {
-        gui.reset();
-        dialogs.reset();
+        panel.close();
         QDir::setCurrent(start_dir);
     }
 

@@ -2,9 +2,10 @@
 // the port list, connecting and disconnecting, the queue poll and sending.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
 #include "link/port_list.h"
-#include "pty_peer.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/panel_fixture.h"
+#include "testkit/pty_peer.h"
 #include "widgets/grid_place.h"
 
 #include <QComboBox>
@@ -22,8 +23,9 @@
 #include <unistd.h>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PanelFixture;
+using zachs::testkit::PtyPeer;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 struct Cell {
@@ -47,18 +49,13 @@ Cell cell_of(QWidget* widget) {
 class TestPanel : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    PanelFixture panel;
+    std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = panel.gui;
 
 private slots:
-    void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
-    }
-    void cleanup() {
-        gui.reset();
-        dialogs.reset();
-    }
+    void init() { QVERIFY(panel.open()); }
+    void cleanup() { panel.close(); }
 
     void first_state() {
         QCOMPARE(gui->windowTitle(), QStringLiteral("Z-Achse Steuerung"));
@@ -333,7 +330,7 @@ private slots:
     // Status and error records that arrive within one poll are handed on in order.
     void poll_keeps_order() {
         QStringList seen;
-        dialogs->during_message = [&](const test::ShownMessage& m) {
+        dialogs->during_message = [&](const testkit::ShownMessage& m) {
             seen << QStringLiteral("box:") + m.text + QStringLiteral(" after ") +
                         gui->var_state->get();
         };

@@ -2,8 +2,9 @@
 // files in a temporary folder.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
-#include "pty_peer.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/panel_fixture.h"
+#include "testkit/pty_peer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +20,9 @@
 #include <sys/resource.h>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PanelFixture;
+using zachs::testkit::PtyPeer;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 QByteArray read_file(const QString& path) {
@@ -38,8 +40,9 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 class TestProjectPanel : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    PanelFixture panel;
+    std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = panel.gui;
     std::unique_ptr<QTemporaryDir> dir;
 
     QLineEdit* field(int i) const {
@@ -83,16 +86,12 @@ private:
 
 private slots:
     void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
+        QVERIFY(panel.open(PanelFixture::Show::Yes));
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        gui->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
     }
     void cleanup() {
-        gui.reset();
-        dialogs.reset();
+        panel.close();
         dir.reset();
     }
 

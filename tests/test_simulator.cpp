@@ -2,7 +2,7 @@
 // test opens the pty slave with plain POSIX in raw mode, writes commands and reads
 // the lines the simulator sends, and steers faults through its stdin.
 
-#include "sim_process.h"
+#include "testkit/sim_process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using zachs::test::SimProcess;
+using zachs::testkit::SimProcess;
 
 namespace {
 

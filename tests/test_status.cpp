@@ -2,9 +2,10 @@
 // with its watchdog.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
 #include "link/serial_connection.h"
-#include "pty_peer.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/panel_fixture.h"
+#include "testkit/pty_peer.h"
 #include "widgets/lamp_canvas.h"
 
 #include <QElapsedTimer>
@@ -14,8 +15,9 @@
 #include <chrono>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PanelFixture;
+using zachs::testkit::PtyPeer;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 StatusRecord record(const char* state, bool moving, bool fault, std::int64_t pos = 0,
@@ -35,18 +37,13 @@ StatusRecord record(const char* state, bool moving, bool fault, std::int64_t pos
 class TestStatus : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    PanelFixture panel;
+    std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = panel.gui;
 
 private slots:
-    void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
-    }
-    void cleanup() {
-        gui.reset();
-        dialogs.reset();
-    }
+    void init() { QVERIFY(panel.open()); }
+    void cleanup() { panel.close(); }
 
     void texts_data() {
         QTest::addColumn<QString>("state");

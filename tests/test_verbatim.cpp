@@ -4,9 +4,9 @@
 // platform's look.
 
 #include "gui/zachs_gui.h"
-#include "gui_helpers.h"
 #include "link/serial_connection.h"
-#include "pty_peer.h"
+#include "testkit/gui_helpers.h"
+#include "testkit/pty_peer.h"
 #include "widgets/settings.h"
 
 #include <QAccessible>
@@ -25,8 +25,8 @@
 #include <functional>
 
 using namespace zachs;
-using zachs::test::PtyPeer;
-using zachs::test::RecordingDialogs;
+using zachs::testkit::PtyPeer;
+using zachs::testkit::RecordingDialogs;
 
 namespace {
 

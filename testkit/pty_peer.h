@@ -1,7 +1,10 @@
 #pragma once
-// A pseudo-terminal whose master side the test holds: the code under test opens
-// the slave like a serial port, and the test writes exactly the bytes a controller
-// would send, reads what the code wrote, and can hang up.
+// A pseudo-terminal whose master side the test (or benchmark) holds: the code
+// under test opens the slave like a serial port, and the harness writes exactly the
+// bytes a controller would send, reads what the code wrote, and can hang up.
+//
+// The master is non-blocking; set_blocking(true) makes it blocking for harnesses
+// that write from a plain loop or another process (write_all() works either way).
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -9,13 +12,15 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 class PtyPeer {
 public:
@@ -46,6 +51,44 @@ public:
 
     bool ok() const { return master_ >= 0; }
     const QString& slave_path() const { return slave_path_; }
+    // The master descriptor, for harnesses that write from their own loop.
+    int fd() const { return master_; }
+
+    void set_blocking(bool blocking) {
+        const int flags = ::fcntl(master_, F_GETFL);
+        ::fcntl(master_, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+    }
+
+    // Writes all of `data` without running the event loop, waiting in poll() while
+    // the pseudo-terminal is full. False on an error.
+    bool write_all(const char* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(master_, data + done, size - done);
+            if (n > 0)
+                done += std::size_t(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0 && errno == EAGAIN) {
+                pollfd p{master_, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            } else
+                return false;
+        }
+        return true;
+    }
+    bool write_all(const std::string& s) { return write_all(s.data(), s.size()); }
+
+    // Reads and drops what the other side wrote so far (it is not kept in
+    // received()), so the pseudo-terminal never fills.
+    void drain() {
+        char buf[4096];
+        const int flags = ::fcntl(master_, F_GETFL);
+        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        while (::read(master_, buf, sizeof buf) > 0) {
+        }
+        ::fcntl(master_, F_SETFL, flags);
+    }
 
     bool write(const QByteArray& bytes) {
         qsizetype done = 0;
@@ -116,4 +159,4 @@ private:
     QByteArray received_;
 };
 
-} // namespace zachs::test
+} // namespace zachs::testkit

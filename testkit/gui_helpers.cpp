@@ -1,9 +1,9 @@
-#include "gui_helpers.h"
+#include "testkit/gui_helpers.h"
 
 #include <QMessageBox>
 #include <QTimer>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 void RecordingDialogs::message(QWidget* parent, MessageKind kind, const QString& title,
                                const QString& text) {
@@ -12,9 +12,25 @@ void RecordingDialogs::message(QWidget* parent, MessageKind kind, const QString&
         during_message(messages.last());
     if (real_modal_ms > 0) {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-        QTimer::singleShot(real_modal_ms, &box, &QMessageBox::accept);
+        QTimer::singleShot(real_modal_ms, Qt::PreciseTimer, &box, &QMessageBox::accept);
+        opened_at.push_back(std::chrono::steady_clock::now());
         box.exec();
+        closed_at.push_back(std::chrono::steady_clock::now());
     }
+}
+
+QStringList RecordingDialogs::titles() const {
+    QStringList out;
+    for (const ShownMessage& m : messages)
+        out << m.title;
+    return out;
+}
+
+QStringList RecordingDialogs::texts() const {
+    QStringList out;
+    for (const ShownMessage& m : messages)
+        out << m.text;
+    return out;
 }
 
 QString RecordingDialogs::open_file(QWidget*, const QString& title, const QStringList& filters) {
@@ -28,14 +44,14 @@ QString RecordingDialogs::save_file(QWidget*, const QString& title, const QStrin
     return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
 }
 
-} // namespace zachs::test
+} // namespace zachs::testkit
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 ModalDriver::ModalDriver() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
@@ -75,4 +91,4 @@ void ModalDriver::look() {
     }
 }
 
-} // namespace zachs::test
+} // namespace zachs::testkit

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 class SimProcess {
 public:
@@ -92,4 +92,4 @@ private:
     qint64 pid_ = 0;
 };
 
-} // namespace zachs::test
+} // namespace zachs::testkit

@@ -1,4 +1,4 @@
-#include "sim_process.h"
+#include "testkit/sim_process.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 namespace {
 constexpr qsizetype STDERR_KEEP = 1 << 20;
@@ -227,4 +227,4 @@ QString SimProcess::stderr_text() const {
     return QString::fromUtf8(stderr_);
 }
 
-} // namespace zachs::test
+} // namespace zachs::testkit

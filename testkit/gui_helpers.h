@@ -1,6 +1,7 @@
 #pragma once
-// Helpers for the panel tests: a dialog seam that records every message box and
-// answers file dialogs from a prepared list, and small waiting helpers.
+// Helpers for the panel tests and benchmarks: a dialog seam that records every
+// message box and answers file dialogs from a prepared list, and a driver that
+// answers the real modal dialogs.
 
 #include "gui/dialogs.h"
 
@@ -8,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 struct ShownMessage {
     MessageKind kind;
@@ -30,6 +33,9 @@ public:
     // When > 0, message() opens a real modal message box (so the window is blocked
     // as it is for the operator) and closes it after this many milliseconds.
     int real_modal_ms = 0;
+    // When each real modal box opened and closed.
+    std::vector<std::chrono::steady_clock::time_point> opened_at;
+    std::vector<std::chrono::steady_clock::time_point> closed_at;
     // Called while a message is "open" (after it was recorded).
     std::function<void(const ShownMessage&)> during_message;
 
@@ -53,15 +59,17 @@ public:
     }
     QString last_title() const { return messages.isEmpty() ? QString() : messages.last().title; }
     QString last_text() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QStringList titles() const;
+    QStringList texts() const;
 };
 
-} // namespace zachs::test
+} // namespace zachs::testkit
 
 #include <QTimer>
 
 class QWidget;
 
-namespace zachs::test {
+namespace zachs::testkit {
 
 // Answers the real modal dialogs of the panel the way an operator would: it looks
 // every few milliseconds for an open modal dialog, records message boxes (kind by
@@ -81,4 +89,4 @@ private:
     QTimer timer_;
 };
 
-} // namespace zachs::test
+} // namespace zachs::testkit
