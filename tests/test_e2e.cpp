@@ -4,6 +4,7 @@
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/hold_up.h"
+#include "testkit/panel_fixture.h"
 #include "testkit/sim_process.h"
 #include "widgets/lamp_canvas.h"
 
@@ -20,14 +21,17 @@
 
 using namespace zachs;
 using zachs::testkit::hold_up;
+using zachs::testkit::PanelFixture;
 using zachs::testkit::RecordingDialogs;
 using zachs::testkit::SimProcess;
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<ZAchsGUI> gui;
+    // Named so the tests' own local windows called `panel` do not hide it.
+    PanelFixture fixture;
+    std::unique_ptr<RecordingDialogs>& dialogs = fixture.dialogs;
+    std::unique_ptr<ZAchsGUI>& gui = fixture.gui;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<QTemporaryDir> runtime;
 
@@ -56,19 +60,14 @@ private:
     }
 
 private slots:
-    void init() {
-        dialogs = std::make_unique<RecordingDialogs>();
-        gui = std::make_unique<ZAchsGUI>(dialogs.get());
-        gui->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-    }
+    void init() { QVERIFY(fixture.open(PanelFixture::Show::Yes)); }
     void cleanup() {
         gui.reset();
         if (sim)
             sim->stop();
         sim.reset();
         runtime.reset();
-        dialogs.reset();
+        fixture.close();
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
