@@ -203,6 +203,10 @@ private slots:
     // receiver adds to the queue once its connection is closed, no thread or file
     // descriptor is left behind.
     void cycles_during_flood() {
+        // A receiver of an earlier test may still be closing its port: count the
+        // open files only once every receiver has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         testkit::SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--flood")}));
         const int fds_before = open_fd_count();
