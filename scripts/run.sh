@@ -15,7 +15,7 @@ sleep 0.3
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the panel under Xvfb (nothing will be visible)." >&2
-  xvfb-run -a "$root/build/src/zachs-panel"
+  xvfb-run -a "$root/build/src/app/zachs-panel"
 else
-  "$root/build/src/zachs-panel"
+  "$root/build/src/app/zachs-panel"
 fi
