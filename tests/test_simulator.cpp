@@ -1160,8 +1160,10 @@ void TestSimulator::overlong() {
         QVERIFY(port.next_status(2000));
         sim.control(QStringLiteral("overlong %1").arg(length));
     }
+    // 10 MB through a pseudo-terminal can take a while on a loaded machine (the
+    // tests run two at a time): wait long enough that only a lost line fails.
     std::optional<QByteArray> line;
-    while ((line = port.read_line(10000)) && parse_status(*line)) {
+    while ((line = port.read_line(60000)) && parse_status(*line)) {
     }
     QVERIFY2(line, "no overlong line");
     QCOMPARE(line->size(), length);
