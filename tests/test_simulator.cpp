@@ -1150,7 +1150,9 @@ void TestSimulator::overlong() {
     QFETCH(bool, from_start);
     SimProcess sim;
     Port port;
-    QStringList args{"--period-ms", "20"};
+    // The simulator drops output nobody reads for 250 ms; a reader starved on a
+    // loaded machine would lose part of the long line that way. Not the subject here.
+    QStringList args{"--period-ms", "20", "--stale-ms", "60000"};
     if (from_start)
         args << "--overlong" << QString::number(length);
     QVERIFY2(sim.start(args), qPrintable(sim.last_error()));
@@ -1160,10 +1162,8 @@ void TestSimulator::overlong() {
         QVERIFY(port.next_status(2000));
         sim.control(QStringLiteral("overlong %1").arg(length));
     }
-    // 10 MB through a pseudo-terminal can take a while on a loaded machine (the
-    // tests run two at a time): wait long enough that only a lost line fails.
     std::optional<QByteArray> line;
-    while ((line = port.read_line(60000)) && parse_status(*line)) {
+    while ((line = port.read_line(10000)) && parse_status(*line)) {
     }
     QVERIFY2(line, "no overlong line");
     QCOMPARE(line->size(), length);
