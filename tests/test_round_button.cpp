@@ -1,4 +1,6 @@
 #include "core/color.h"
+#include "core/indicators.h"
+#include "widgets/lamp_canvas.h"
 #include "widgets/round_button.h"
 #include "widgets/settings.h"
 
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -19,40 +22,41 @@ using namespace zachs;
 
 namespace {
 
-// A window with one round button whose commands count and log what they see.
+// A window with one round button; spies count its signals and a slot logs what
+// the button shows at the moment each signal arrives.
 struct Rig {
     QWidget window;
     RoundButton* button = nullptr;
-    int downs = 0;
-    int ups = 0;
-    QStringList log; // "down <pressed> <colour>" / "up <pressed> <colour>"
+    std::unique_ptr<QSignalSpy> down_spy;
+    std::unique_ptr<QSignalSpy> up_spy;
+    QStringList log; // "down <is_down> <face colour>" / "up <is_down> <face colour>"
 
     explicit Rig(const QString& base = QStringLiteral("#cc0000"),
-                 const QString& caption = QStringLiteral("Start"), bool with_commands = true,
-                 double diameter = 140) {
+                 const QString& caption = QStringLiteral("Start"),
+                 RoundButton::Kind kind = RoundButton::Kind::Button, double diameter = 140) {
         window.resize(400, 300);
-        RoundButton::Command down, up;
-        if (with_commands) {
-            down = [this] {
-                ++downs;
-                log << QStringLiteral("down %1 %2")
-                           .arg(int(button->pressed))
-                           .arg(button->current_color);
-            };
-            up = [this] {
-                ++ups;
-                log << QStringLiteral("up %1 %2")
-                           .arg(int(button->pressed))
-                           .arg(button->current_color);
-            };
-        }
-        button = new RoundButton(&window, diameter, base, caption, down, up);
+        button = new RoundButton(kind, diameter, QColor(base), caption, QColor(Qt::white), &window);
         button->move(50, 50);
+        down_spy = std::make_unique<QSignalSpy>(button, &RoundButton::pressed);
+        up_spy = std::make_unique<QSignalSpy>(button, &RoundButton::released);
+        QObject::connect(button, &RoundButton::pressed, &window, [this] {
+            log << QStringLiteral("down %1 %2")
+                       .arg(int(button->is_down()))
+                       .arg(button->face_color().name());
+        });
+        QObject::connect(button, &RoundButton::released, &window, [this] {
+            log << QStringLiteral("up %1 %2")
+                       .arg(int(button->is_down()))
+                       .arg(button->face_color().name());
+        });
     }
 
-    // Like a real owner: the button goes before the things its commands touch, so
-    // the window's own teardown cannot reach them through a still-held press.
-    ~Rig() { delete button; }
+    // Like a real owner: the signals are cut before the things the slots touch go,
+    // so the window's own teardown cannot reach them through a still-held press.
+    ~Rig() {
+        QObject::disconnect(button, nullptr, &window, nullptr);
+        delete button;
+    }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
@@ -61,7 +65,10 @@ struct Rig {
         return QTest::qWaitForWindowActive(&window);
     }
 
+    int downs() const { return int(down_spy->count()); }
+    int ups() const { return int(up_spy->count()); }
     QPoint inside() const { return button->rect().center(); }
+    QColor face() const { return button->face_color(); }
 };
 
 // Mouse event sent straight to a widget, for cases QTest's own button tracking
@@ -172,8 +179,8 @@ private slots:
         QFETCH(QRect, rim);
         QFETCH(QRect, disc);
         QFETCH(int, font);
-        RoundButton b(nullptr, diameter, "#cc0000", "X");
-        QCOMPARE(b.diameter, S(diameter));
+        RoundButton b(RoundButton::Kind::Button, diameter, QColor("#cc0000"), "X");
+        QCOMPARE(b.diameter(), S(diameter));
         QCOMPARE(b.canvas_side(), canvas);
         QCOMPARE(b.size(), QSize(canvas, canvas));
         QCOMPARE(b.minimumSize(), QSize(canvas, canvas));
@@ -183,9 +190,9 @@ private slots:
         QCOMPARE(b.rim_rect(), rim);
         QCOMPARE(b.disc_rect(), disc);
         // The corner convention: topLeft/bottomRight are the circle's square corners.
-        QCOMPARE(b.rim_rect().bottomRight().x() - b.rim_rect().topLeft().x(), b.diameter);
+        QCOMPARE(b.rim_rect().bottomRight().x() - b.rim_rect().topLeft().x(), b.diameter());
         QCOMPARE(b.disc_rect().bottomRight().x() - b.disc_rect().topLeft().x(),
-                 b.diameter - 2 * S(10));
+                 b.diameter() - 2 * S(10));
         QCOMPARE(b.font_size(), font);
     }
 
@@ -207,29 +214,26 @@ private slots:
         QCOMPARE(RoundButton::font_size_for(diameter), size);
     }
 
-    void constructor_stores_fields() {
-        int calls = 0;
+    void constructor_stores_state() {
         QWidget parent;
-        RoundButton b(
-            &parent, 120, "#0066ff", "Hoch", [&] { ++calls; }, [&] { calls += 10; }, "#ffcc00",
-            "#123456");
+        RoundButton b(RoundButton::Kind::Button, 120, QColor("#0066ff"), "Hoch", QColor("#ffcc00"),
+                      &parent);
         QCOMPARE(b.parentWidget(), &parent);
-        QCOMPARE(b.base_color, QStringLiteral("#0066ff"));
-        QCOMPARE(b.current_color, QStringLiteral("#0066ff"));
-        QCOMPARE(b.text, QStringLiteral("Hoch"));
-        QCOMPARE(b.text_color, QStringLiteral("#ffcc00"));
-        QVERIFY(!b.pressed);
+        QCOMPARE(b.kind(), RoundButton::Kind::Button);
+        QCOMPARE(b.base_color(), QColor("#0066ff"));
+        QCOMPARE(b.face_color(), QColor("#0066ff"));
+        QCOMPARE(b.caption(), QStringLiteral("Hoch"));
+        QCOMPARE(b.caption_color(), QColor("#ffcc00"));
+        QVERIFY(!b.is_down());
         QCOMPARE(b.focusPolicy(), Qt::NoFocus);
-        QVERIFY(b.command_down);
-        QVERIFY(b.command_up);
-        b.command_down();
-        b.command_up();
-        QCOMPARE(calls, 11); // the commands handed in, not copies of something else
+        QCOMPARE(b.palette().color(QPalette::Window), QColor(THEME_PANEL_BG));
 
-        RoundButton lamp(nullptr, 90, "#404040", "USB");
-        QCOMPARE(lamp.text_color, QStringLiteral("white"));
-        QVERIFY(!lamp.command_down);
-        QVERIFY(!lamp.command_up);
+        RoundButton lamp(RoundButton::Kind::Lamp, 90, QColor("#404040"), "USB");
+        QCOMPARE(lamp.kind(), RoundButton::Kind::Lamp);
+        QCOMPARE(lamp.parentWidget(), nullptr);
+        QCOMPARE(lamp.caption_color(), QColor(Qt::white));
+        QCOMPARE(lamp.caption(), QStringLiteral("USB"));
+        QCOMPARE(lamp.face_color(), QColor("#404040"));
     }
 
     // --- pressing --------------------------------------------------------------------
@@ -238,21 +242,21 @@ private slots:
         Rig rig;
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
-        QCOMPARE(rig.ups, 0);
-        QVERIFY(rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#660000"));
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 0);
+        QVERIFY(rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#660000"));
         // Holding and moving about inside changes nothing.
         QTest::mouseMove(rig.button, QPoint(20, 80));
         QTest::mouseMove(rig.button, QPoint(140, 80));
-        QCOMPARE(rig.ups, 0);
-        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.ups(), 0);
+        QVERIFY(rig.button->is_down());
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
-        QCOMPARE(rig.ups, 1);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
-        // Colour and state change before the command runs.
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 1);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
+        // Colour and state change before the signal goes out.
         QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
     }
 
@@ -284,10 +288,10 @@ private slots:
         Rig rig(base);
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.button->current_color, pressed);
+        QCOMPARE(rig.face(), QColor(pressed));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.button->current_color, base);
-        QCOMPARE(rig.log, (QStringList{"down 1 " + pressed, "up 0 " + base}));
+        QCOMPARE(rig.face(), QColor(base));
+        QCOMPARE(rig.log, (QStringList{"down 1 " + pressed, "up 0 " + QColor(base).name()}));
     }
 
     void drag_off_data() {
@@ -309,14 +313,13 @@ private slots:
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QTest::mouseMove(rig.button, to);
         // The press ends at the moment the pointer leaves, not at the release.
-        QCOMPARE(rig.ups, leaves ? 1 : 0);
-        QCOMPARE(rig.button->pressed, !leaves);
-        QCOMPARE(rig.button->current_color,
-                 leaves ? QStringLiteral("#cc0000") : QStringLiteral("#660000"));
+        QCOMPARE(rig.ups(), leaves ? 1 : 0);
+        QCOMPARE(rig.button->is_down(), !leaves);
+        QCOMPARE(rig.face(), leaves ? QColor("#cc0000") : QColor("#660000"));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, to);
-        QCOMPARE(rig.downs, 1);
-        QCOMPARE(rig.ups, 1);
-        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 1);
+        QVERIFY(!rig.button->is_down());
     }
 
     void drag_back_on_does_not_press_again() {
@@ -324,20 +327,20 @@ private slots:
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QTest::mouseMove(rig.button, QPoint(200, 80));
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.ups(), 1);
         QTest::mouseMove(rig.button, rig.inside());
         QTest::mouseMove(rig.button, QPoint(60, 60));
-        QCOMPARE(rig.downs, 1);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.downs(), 1);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 1);
         // Only a new press starts a new press.
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 2);
+        QCOMPARE(rig.downs(), 2);
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 2);
+        QCOMPARE(rig.ups(), 2);
     }
 
     void leave_event_ends_press() {
@@ -346,14 +349,14 @@ private slots:
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(rig.button, &leave);
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.ups(), 1);
         QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.ups(), 1);
         // A leave without a press is nothing.
         QCoreApplication::sendEvent(rig.button, &leave);
-        QCOMPARE(rig.ups, 1);
-        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups(), 1);
+        QCOMPARE(rig.downs(), 1);
     }
 
     void release_without_press_does_nothing() {
@@ -361,12 +364,20 @@ private slots:
         QVERIFY(rig.show());
         send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
                    rig.inside());
-        rig.button->on_release();
-        rig.button->on_leave();
-        QCOMPARE(rig.downs, 0);
-        QCOMPARE(rig.ups, 0);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        // Nor do the things that end a held press.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rig.button, &leave);
+        QEvent ungrab(QEvent::UngrabMouse);
+        QCoreApplication::sendEvent(rig.button, &ungrab);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&rig.window, &deactivate);
+        send_mouse(rig.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, QPoint(-5, -5));
+        rig.button->setEnabled(false);
+        rig.button->hide();
+        QCOMPARE(rig.downs(), 0);
+        QCOMPARE(rig.ups(), 0);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
     }
 
     void other_buttons_do_not_press_data() {
@@ -380,21 +391,21 @@ private slots:
         Rig rig;
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, which, {}, rig.inside());
-        QCOMPARE(rig.downs, 0);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.downs(), 0);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
         QTest::mouseRelease(rig.button, which, {}, rig.inside());
-        QCOMPARE(rig.ups, 0);
+        QCOMPARE(rig.ups(), 0);
 
         // Releasing another button while the left one is held does not end the press.
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QTest::mousePress(rig.button, which, {}, rig.inside());
         QTest::mouseRelease(rig.button, which, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
-        QCOMPARE(rig.ups, 0);
-        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 0);
+        QVERIFY(rig.button->is_down());
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.ups(), 1);
     }
 
     void double_click_is_two_presses() {
@@ -402,11 +413,11 @@ private slots:
         QVERIFY(rig.show());
         QTest::mouseClick(rig.button, Qt::LeftButton, {}, rig.inside());
         QTest::mouseDClick(rig.button, Qt::LeftButton, {}, rig.inside());
-        QVERIFY(rig.button->pressed);
+        QVERIFY(rig.button->is_down());
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 2);
-        QCOMPARE(rig.ups, 2);
-        QVERIFY(!rig.button->pressed);
+        QCOMPARE(rig.downs(), 2);
+        QCOMPARE(rig.ups(), 2);
+        QVERIFY(!rig.button->is_down());
     }
 
     void press_after_lost_release_keeps_pairs() {
@@ -417,56 +428,51 @@ private slots:
         // The release went somewhere else; the next press arrives while still pressed.
         send_mouse(rig.button, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
                    rig.inside());
-        QCOMPARE(rig.downs, 2);
-        QCOMPARE(rig.ups, 1);
-        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.downs(), 2);
+        QCOMPARE(rig.ups(), 1);
+        QVERIFY(rig.button->is_down());
         send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
                    rig.inside());
-        QCOMPARE(rig.ups, 2);
+        QCOMPARE(rig.ups(), 2);
         QCOMPARE(rig.log,
                  (QStringList{"down 1 #660000", "up 0 #cc0000", "down 1 #660000", "up 0 #cc0000"}));
     }
 
-    void set_color_while_held() {
+    void set_face_color_while_held() {
         Rig rig;
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        rig.button->set_color("#00aa00");
-        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
-        QVERIFY(rig.button->pressed);
-        QCOMPARE(rig.ups, 0);
+        rig.button->set_face_color(QColor("#00aa00"));
+        QCOMPARE(rig.face(), QColor("#00aa00"));
+        QVERIFY(rig.button->is_down());
+        QCOMPARE(rig.ups(), 0);
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 1);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
-        QCOMPARE(rig.button->base_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.ups(), 1);
+        QCOMPARE(rig.face(), QColor("#cc0000"));
+        QCOMPARE(rig.button->base_color(), QColor("#cc0000"));
     }
 
-    void direct_calls() {
+    void owner_colour_and_presses() {
         Rig rig("#0066ff");
-        rig.button->set_color("#ffcc00");
-        QCOMPARE(rig.button->current_color, QStringLiteral("#ffcc00"));
-        QVERIFY(!rig.button->pressed);
+        QVERIFY(rig.show());
+        rig.button->set_face_color(QColor("#ffcc00"));
+        QCOMPARE(rig.face(), QColor("#ffcc00"));
+        QCOMPARE(rig.button->base_color(), QColor("#0066ff"));
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.downs() + rig.ups(), 0); // a new colour alone emits nothing
 
-        rig.button->set_pressed_visual(true);
-        QVERIFY(rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#00337f"));
-        rig.button->set_pressed_visual(false);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#0066ff"));
-        QCOMPARE(rig.downs + rig.ups, 0); // the visual alone runs no command
-
-        rig.button->on_press();
-        rig.button->on_leave();
-        rig.button->on_release();
-        rig.button->on_leave();
+        // A press darkens the base colour, not the colour the owner set, and the
+        // end of the press returns to the base colour.
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#00337f"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(rig.button, &leave);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#0066ff"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCoreApplication::sendEvent(rig.button, &leave);
         QCOMPARE(rig.log, (QStringList{"down 1 #00337f", "up 0 #0066ff"}));
-
-        // A new base colour is what a release returns to.
-        rig.button->base_color = "#00aa00";
-        rig.button->on_press();
-        QCOMPARE(rig.button->current_color, QStringLiteral("#005500"));
-        rig.button->on_release();
-        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
     }
 
     // --- dead-man ----------------------------------------------------------------------
@@ -490,8 +496,8 @@ private slots:
         QVERIFY(rig.show());
         std::unique_ptr<QWidget> other;
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
-        QVERIFY(rig.button->pressed);
+        QCOMPARE(rig.downs(), 1);
+        QVERIFY(rig.button->is_down());
 
         if (how == "deactivate") {
             QEvent ev(QEvent::WindowDeactivate);
@@ -524,19 +530,19 @@ private slots:
             QFAIL("unknown row");
         }
 
-        QTRY_COMPARE(rig.ups, 1);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QTRY_COMPARE(rig.ups(), 1);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
         QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
         // Settle, then the real release adds nothing.
         QTest::qWait(20);
-        QCOMPARE(rig.ups, 1);
+        QCOMPARE(rig.ups(), 1);
         if (how == "disable window") // nobody takes the release then; that is the point
             QTest::ignoreMessage(QtWarningMsg,
                                  "Mouse event \"MouseRelease\" not accepted by receiving widget");
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 1);
-        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups(), 1);
+        QCOMPARE(rig.downs(), 1);
     }
 
     void modal_dialog_ends_press_data() {
@@ -552,7 +558,7 @@ private slots:
         Rig rig;
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.downs(), 1);
 
         int ups_while_open = -1;
         bool closed = false;
@@ -563,7 +569,7 @@ private slots:
         QTimer::singleShot(10, &rig.window, [&] {
             // Close from inside the dialog's own loop, after it had time to show.
             QTimer::singleShot(150, &rig.window, [&] {
-                ups_while_open = rig.ups;
+                ups_while_open = rig.ups();
                 if (box)
                     box->done(QMessageBox::Ok);
                 closed = true;
@@ -576,12 +582,12 @@ private slots:
         QTRY_VERIFY(closed);
         // The dialog's opening ended the press, not its closing.
         QCOMPARE(ups_while_open, 1);
-        QCOMPARE(rig.ups, 1);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.ups(), 1);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QCOMPARE(rig.ups, 1);
-        QCOMPARE(rig.downs, 1);
+        QCOMPARE(rig.ups(), 1);
+        QCOMPARE(rig.downs(), 1);
     }
 
     void press_while_hidden_or_disabled_does_nothing_data() {
@@ -601,10 +607,10 @@ private slots:
                    rig.inside());
         send_mouse(rig.button, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
                    rig.inside());
-        QCOMPARE(rig.downs, 0);
-        QCOMPARE(rig.ups, 0);
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#cc0000"));
+        QCOMPARE(rig.downs(), 0);
+        QCOMPARE(rig.ups(), 0);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#cc0000"));
     }
 
     void reparented_button_still_watches_its_window_data() {
@@ -614,12 +620,12 @@ private slots:
     }
     void reparented_button_still_watches_its_window() {
         QFETCH(bool, ancestor_moved);
-        int ups = 0;
         QWidget window;
         window.resize(300, 300);
         auto* frame = new QWidget;
-        auto* b = new RoundButton(ancestor_moved ? frame : nullptr, 90, "#00aa00", "Ab", {},
-                                  [&] { ++ups; });
+        auto* b = new RoundButton(RoundButton::Kind::Button, 90, QColor("#00aa00"), "Ab",
+                                  QColor(Qt::white), ancestor_moved ? frame : nullptr);
+        QSignalSpy up_spy(b, &RoundButton::released);
         if (ancestor_moved) {
             frame->setParent(&window);
         } else {
@@ -629,25 +635,29 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
-        QVERIFY(b->pressed);
+        QVERIFY(b->is_down());
         QMessageBox box(QMessageBox::Warning, "x", "y", QMessageBox::Ok, &window);
         box.open();
-        QTRY_COMPARE(ups, 1);
+        QTRY_COMPARE(up_spy.count(), 1);
         box.done(0);
         QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
-        QCOMPARE(ups, 1);
+        QCOMPARE(up_spy.count(), 1);
     }
 
-    void destructor_runs_no_command() {
+    void destructor_emits_no_release() {
         int downs = 0;
         int ups = 0;
         auto window = std::make_unique<QWidget>();
-        auto* b = new RoundButton(
-            window.get(), 140, "#cc0000", "Ab", [&] { ++downs; }, [&] { ++ups; });
+        auto* b = new RoundButton(RoundButton::Kind::Button, 140, QColor("#cc0000"), "Ab",
+                                  QColor(Qt::white), window.get());
+        // Slots without a context object: only the button's destruction cuts them.
+        QObject::connect(b, &RoundButton::pressed, [&] { ++downs; });
+        QObject::connect(b, &RoundButton::released, [&] { ++ups; });
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
         QCOMPARE(downs, 1);
+        QVERIFY(b->is_down());
         delete b;
         QCOMPARE(ups, 0);
         // Nothing of the button is left behind: window events still go fine.
@@ -659,26 +669,31 @@ private slots:
         QCOMPARE(downs, 1);
     }
 
-    void lamp_without_commands() {
-        Rig rig("#404040", "USB\nTimeout", false);
+    void lamp_driven_by_owner() {
+        Rig rig("#404040", "USB\nTimeout", RoundButton::Kind::Lamp);
         QVERIFY(rig.show());
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
-        QVERIFY(rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#202020"));
+        QVERIFY(rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#202020"));
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
-        QVERIFY(!rig.button->pressed);
-        QCOMPARE(rig.button->current_color, QStringLiteral("#404040"));
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.face(), QColor("#404040"));
+        QCOMPARE(rig.log, (QStringList{"down 1 #202020", "up 0 #404040"}));
         // The owner drives the lamp.
-        rig.button->set_color("#00aa00");
-        rig.button->text = "USB\nOK";
-        rig.button->draw_button();
-        QCOMPARE(rig.button->current_color, QStringLiteral("#00aa00"));
+        rig.button->set_face_color(QColor("#00aa00"));
+        rig.button->set_caption("USB\nOK");
+        QCOMPARE(rig.face(), QColor("#00aa00"));
+        QCOMPARE(rig.button->caption(), QStringLiteral("USB\nOK"));
         QCOMPARE(rig.button->accessibleName(), QStringLiteral("USB OK"));
+        QCOMPARE(rig.downs() + rig.ups(), 2); // setting colour and caption emits nothing
+        // A lamp's press ends by the same rules as a button's.
         QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QTest::mouseMove(rig.button, QPoint(-10, -10));
-        QVERIFY(!rig.button->pressed);
+        QVERIFY(!rig.button->is_down());
+        QCOMPARE(rig.ups(), 2);
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, QPoint(-10, -10));
-        QCOMPARE(rig.downs + rig.ups, 0);
+        QCOMPARE(rig.downs(), 2);
+        QCOMPARE(rig.ups(), 2);
     }
 
     // --- accessibility -----------------------------------------------------------------
@@ -698,16 +713,17 @@ private slots:
     void accessible_name() {
         QFETCH(QString, caption);
         QFETCH(QString, name);
-        RoundButton b(nullptr, 90, "#cc0000", caption);
+        RoundButton b(RoundButton::Kind::Button, 90, QColor("#cc0000"), caption);
         QCOMPARE(b.accessibleName(), name);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&b);
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), name);
 
-        b.text = "Neu\n" + caption;
-        QCOMPARE(b.accessibleName(), name); // only draw_button publishes a new caption
-        b.draw_button();
+        // A new caption is published at once; the caption itself keeps its line feeds.
+        b.set_caption("Neu\n" + caption);
+        QCOMPARE(b.caption(), QString("Neu\n" + caption));
         QCOMPARE(b.accessibleName(), QString("Neu " + name));
+        QCOMPARE(iface->text(QAccessible::Name), QString("Neu " + name));
     }
 
     void accessible_description() {
@@ -723,24 +739,138 @@ private slots:
         QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #660000, gedrückt"));
         QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Farbe #660000, gedrückt"));
         QVERIFY(iface->state().pressed);
-        rig.button->set_color("#00aa00");
+        rig.button->set_face_color(QColor("#00aa00"));
         QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #00aa00, gedrückt"));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Farbe #00aa00, gedrückt"));
 
         QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
         QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #cc0000"));
         QVERIFY(!iface->state().pressed);
         QCOMPARE(rig.button->state_description(), rig.button->accessibleDescription());
+
+        // The owner's colour, given as a name or in another colour model, is
+        // described by its #rrggbb form.
+        rig.button->set_face_color(QColor(Qt::yellow));
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #ffff00"));
+        rig.button->set_face_color(QColor::fromHsv(240, 255, 255));
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Farbe #0000ff"));
     }
 
-    void accessible_role_of_lamp() {
-        RoundButton lamp(nullptr, 90, "#404040", "USB");
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&lamp);
+    void accessible_role_data() {
+        QTest::addColumn<RoundButton::Kind>("kind");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("reports_press");
+        QTest::newRow("button") << RoundButton::Kind::Button << int(QAccessible::Button) << true;
+        QTest::newRow("lamp") << RoundButton::Kind::Lamp << int(QAccessible::StaticText) << false;
+    }
+    void accessible_role() {
+        QFETCH(RoundButton::Kind, kind);
+        QFETCH(int, role);
+        QFETCH(bool, reports_press);
+        Rig rig("#404040", "USB", kind);
+        QVERIFY(rig.show());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(rig.button);
         QVERIFY(iface);
-        QCOMPARE(iface->role(), QAccessible::StaticText);
-        QCOMPARE(lamp.accessibleDescription(), QStringLiteral("Farbe #404040"));
-        // Given something to do, it is a button.
-        lamp.command_up = [] {};
-        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #404040"));
+        // The rig's connected slots do not decide the role; the kind does.
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(bool(iface->state().pressed), reports_press);
+        // The description tells of the press either way.
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #202020, gedrückt"));
+        QTest::mouseRelease(rig.button, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(!iface->state().pressed);
+    }
+
+    void accessibility_updated_before_signals() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(rig.button);
+        QVERIFY(iface);
+        QStringList seen;
+        QObject::connect(rig.button, &RoundButton::pressed, &rig.window, [&] {
+            seen << iface->text(QAccessible::Description) +
+                        (iface->state().pressed ? " [pressed]" : " [up]");
+        });
+        QObject::connect(rig.button, &RoundButton::released, &rig.window, [&] {
+            seen << iface->text(QAccessible::Description) +
+                        (iface->state().pressed ? " [pressed]" : " [up]");
+        });
+        QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        rig.button->hide();
+        QCOMPARE(seen, (QStringList{"Farbe #660000, gedrückt [pressed]", "Farbe #cc0000 [up]"}));
+    }
+
+    // --- lamp canvas -------------------------------------------------------------------
+
+    void lamp_canvas_description_data() {
+        QTest::addColumn<QList<QColor>>("fills");
+        QTest::addColumn<QString>("description");
+        const QColor g_on(QString::fromLatin1(LAMP_GREEN_ON.data(), LAMP_GREEN_ON.size()));
+        const QColor g_off(QString::fromLatin1(LAMP_GREEN_OFF.data(), LAMP_GREEN_OFF.size()));
+        const QColor y_on(QString::fromLatin1(LAMP_YELLOW_ON.data(), LAMP_YELLOW_ON.size()));
+        const QColor y_off(QString::fromLatin1(LAMP_YELLOW_OFF.data(), LAMP_YELLOW_OFF.size()));
+        const QColor r_on(QString::fromLatin1(LAMP_RED_ON.data(), LAMP_RED_ON.size()));
+        const QColor r_off(QString::fromLatin1(LAMP_RED_OFF.data(), LAMP_RED_OFF.size()));
+        QTest::newRow("all off") << QList<QColor>{g_off, y_off, r_off}
+                                 << "Grün aus, Gelb aus, Rot aus";
+        QTest::newRow("green") << QList<QColor>{g_on, y_off, r_off} << "Grün an, Gelb aus, Rot aus";
+        QTest::newRow("yellow") << QList<QColor>{g_off, y_on, r_off}
+                                << "Grün aus, Gelb an, Rot aus";
+        QTest::newRow("red") << QList<QColor>{g_off, y_off, r_on} << "Grün aus, Gelb aus, Rot an";
+        QTest::newRow("all on") << QList<QColor>{g_on, y_on, r_on} << "Grün an, Gelb an, Rot an";
+        // Only each lamp's own on colour counts as on.
+        QTest::newRow("colours swapped")
+            << QList<QColor>{r_on, g_on, y_on} << "Grün aus, Gelb aus, Rot aus";
+        QTest::newRow("named and HSV colours")
+            << QList<QColor>{QColor(Qt::green), QColor::fromHsv(60, 255, 255), QColor("red")}
+            << "Grün an, Gelb an, Rot an";
+        QTest::newRow("invalid colour")
+            << QList<QColor>{QColor(), y_off, r_on} << "Grün aus, Gelb aus, Rot an";
+    }
+    void lamp_canvas_description() {
+        QFETCH(QList<QColor>, fills);
+        QFETCH(QString, description);
+        LampCanvas canvas;
+        QCOMPARE(canvas.accessibleName(), QStringLiteral("LEDs"));
+        QCOMPARE(canvas.accessibleDescription(), QStringLiteral("Grün aus, Gelb aus, Rot aus"));
+        for (int i = 0; i < 3; ++i) {
+            canvas.set_fill(i, fills[i]);
+            QCOMPARE(canvas.lamp(i).fill, fills[i]);
+        }
+        QCOMPARE(canvas.accessibleDescription(), description);
+        QCOMPARE(canvas.accessibleName(), QStringLiteral("LEDs"));
+        // And back off again.
+        canvas.set_fill(0, QColor("#003300"));
+        canvas.set_fill(1, QColor("#333300"));
+        canvas.set_fill(2, QColor("#330000"));
+        QCOMPARE(canvas.accessibleDescription(), QStringLiteral("Grün aus, Gelb aus, Rot aus"));
+    }
+
+    void lamp_canvas_layout() {
+        LampCanvas canvas;
+        QCOMPARE(canvas.lamp(0).name, QStringLiteral("gui_led_green"));
+        QCOMPARE(canvas.lamp(2).name, QStringLiteral("gui_led_red"));
+        QVERIFY(canvas.lamp(0).box.isEmpty());
+        canvas.resize(S(300), S(110));
+        canvas.reposition_leds();
+        const double d = S(40);
+        for (int i = 0; i < 3; ++i) {
+            const QRectF box = canvas.lamp(i).box;
+            QCOMPARE(box.size(), QSizeF(d, d));
+            QCOMPARE(box.center().x(), (i + 0.5) * S(300) / 3.0);
+            QCOMPARE(box.top(), double(S(15)));
+        }
+        // The fill shows in the picture.
+        canvas.set_fill(1, QColor("#ffff00"));
+        const QImage img = canvas.grab().toImage();
+        const QPoint mid = canvas.lamp(1).box.center().toPoint();
+        QVERIFY2(close_to(img.pixelColor(mid), QColor("#ffff00")),
+                 qPrintable(describe(img.pixelColor(mid))));
+        const QPoint left = canvas.lamp(0).box.center().toPoint();
+        QVERIFY2(close_to(img.pixelColor(left), QColor("#003300")),
+                 qPrintable(describe(img.pixelColor(left))));
     }
 
     // --- painting ----------------------------------------------------------------------
@@ -748,29 +878,28 @@ private slots:
     void painting_data() {
         QTest::addColumn<double>("diameter");
         QTest::addColumn<QString>("base");
-        QTest::addColumn<QString>("background");
         QTest::addColumn<bool>("pressed");
         QTest::addColumn<QString>("disc");
-        QTest::newRow("140 default background") << 140.0 << "#0066ff"
-                                                << "" << false << "#0066ff";
-        QTest::newRow("90 own background") << 90.0 << "#ffcc00"
-                                           << "#2f4b6f" << false << "#ffcc00";
-        QTest::newRow("120 pressed") << 120.0 << "#00aa00"
-                                     << "" << true << "#005500";
+        QTest::newRow("140") << 140.0 << "#0066ff" << false << "#0066ff";
+        QTest::newRow("90") << 90.0 << "#ffcc00" << false << "#ffcc00";
+        QTest::newRow("120 pressed") << 120.0 << "#00aa00" << true << "#005500";
     }
     void painting() {
         QFETCH(double, diameter);
         QFETCH(QString, base);
-        QFETCH(QString, background);
         QFETCH(bool, pressed);
         QFETCH(QString, disc);
-        RoundButton b(nullptr, diameter, base, "Xy", {}, {}, "white", background);
-        b.set_pressed_visual(pressed);
-        const QImage img = b.grab().toImage();
+        Rig rig(base, "Xy", RoundButton::Kind::Button, diameter);
+        QVERIFY(rig.show());
+        if (pressed)
+            QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.button->is_down(), pressed);
+        const RoundButton& b = *rig.button;
+        const QImage img = rig.button->grab().toImage();
         QCOMPARE(img.size(), QSize(b.canvas_side(), b.canvas_side()));
         const int cx = int(b.centre().x());
         const int top = b.disc_rect().top();
-        const QColor bg(background.isEmpty() ? THEME_PANEL_BG : background);
+        const QColor bg(THEME_PANEL_BG);
 
         QVERIFY2(close_to(img.pixelColor(1, 1), bg), qPrintable(describe(img.pixelColor(1, 1))));
         QVERIFY2(close_to(img.pixelColor(cx, 3), bg), qPrintable(describe(img.pixelColor(cx, 3))));
@@ -796,7 +925,8 @@ private slots:
     void caption_is_painted_centred() {
         if (QFontDatabase::families().isEmpty())
             QSKIP("no fonts installed");
-        RoundButton b(nullptr, 140, "#0000ff", "USB\nTimeout", {}, {}, "#ffff00");
+        RoundButton b(RoundButton::Kind::Lamp, 140, QColor("#0000ff"), "USB\nTimeout",
+                      QColor("#ffff00"));
         const QImage img = b.grab().toImage();
         const QColor ink("#ffff00");
         // Rows and columns that hold caption ink (strong yellow: red channel high).
@@ -840,8 +970,7 @@ private slots:
         QVERIFY2(std::abs((l2 + r2) / 2.0 - b.centre().x()) <= 3, qPrintable(QString::number(l2)));
 
         // Without a caption there is no ink at all.
-        b.text.clear();
-        b.draw_button();
+        b.set_caption(QString());
         const QImage blank = b.grab().toImage();
         for (int y = 0; y < blank.height(); ++y)
             for (int x = 0; x < blank.width(); ++x) {
@@ -851,13 +980,17 @@ private slots:
     }
 
     void redraw_follows_colour() {
-        RoundButton b(nullptr, 140, "#0066ff", "");
+        Rig rig("#0066ff", "");
+        QVERIFY(rig.show());
+        RoundButton* b = rig.button;
         const QPoint probe(80, 30);
-        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#0066ff")));
-        b.set_color("#ff9900");
-        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#ff9900")));
-        b.set_pressed_visual(true);
-        QVERIFY(close_to(b.grab().toImage().pixelColor(probe), QColor("#00337f")));
+        QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#0066ff")));
+        b->set_face_color(QColor("#ff9900"));
+        QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#ff9900")));
+        QTest::mousePress(b, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#00337f")));
+        QTest::mouseRelease(b, Qt::LeftButton, {}, rig.inside());
+        QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#0066ff")));
     }
 };
 

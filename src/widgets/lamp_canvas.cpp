@@ -12,8 +12,8 @@ namespace zachs {
 namespace {
 constexpr std::string_view LAMP_ON[3] = {LAMP_GREEN_ON, LAMP_YELLOW_ON, LAMP_RED_ON};
 constexpr std::string_view LAMP_OFF[3] = {LAMP_GREEN_OFF, LAMP_YELLOW_OFF, LAMP_RED_OFF};
-QString colour_text(std::string_view colour) {
-    return QString::fromLatin1(colour.data(), qsizetype(colour.size()));
+QColor colour_of(std::string_view colour) {
+    return QColor(QString::fromLatin1(colour.data(), qsizetype(colour.size())));
 }
 } // namespace
 
@@ -30,7 +30,7 @@ LampCanvas::LampCanvas(QWidget* parent) : QWidget(parent) {
     const QString names[3] = {QStringLiteral("gui_led_green"), QStringLiteral("gui_led_yellow"),
                               QStringLiteral("gui_led_red")};
     for (int i = 0; i < 3; ++i)
-        lamps_[std::size_t(i)] = Lamp{names[i], QRectF(), colour_text(LAMP_OFF[i])};
+        lamps_[std::size_t(i)] = Lamp{names[i], QRectF(), colour_of(LAMP_OFF[i])};
     setAccessibleName(QStringLiteral("LEDs"));
     update_accessible();
 }
@@ -53,7 +53,7 @@ void LampCanvas::reposition_leds() {
     update();
 }
 
-void LampCanvas::set_fill(int index, const QString& color) {
+void LampCanvas::set_fill(int index, const QColor& color) {
     Lamp& lamp = lamps_[std::size_t(index)];
     if (lamp.fill == color)
         return;
@@ -67,7 +67,9 @@ void LampCanvas::update_accessible() {
                                QStringLiteral("Rot")};
     QStringList parts;
     for (int i = 0; i < 3; ++i) {
-        const bool on = lamps_[std::size_t(i)].fill == colour_text(LAMP_ON[i]);
+        // Compared by value, so a lamp set from another colour model still reads "an".
+        const QColor& fill = lamps_[std::size_t(i)].fill;
+        const bool on = fill.isValid() && fill.rgba() == colour_of(LAMP_ON[i]).rgba();
         parts << labels[i] + (on ? QStringLiteral(" an") : QStringLiteral(" aus"));
     }
     setAccessibleDescription(parts.join(QStringLiteral(", ")));
@@ -84,7 +86,7 @@ void LampCanvas::paintEvent(QPaintEvent*) {
         if (lamp.box.isEmpty())
             continue;
         p.setPen(QPen(Qt::black, 2));
-        p.setBrush(QColor(lamp.fill));
+        p.setBrush(lamp.fill);
         p.drawEllipse(lamp.box);
     }
 }

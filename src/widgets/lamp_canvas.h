@@ -17,14 +17,14 @@ public:
     struct Lamp {
         QString name;
         QRectF box;
-        QString fill;
+        QColor fill;
     };
 
     explicit LampCanvas(QWidget* parent = nullptr);
 
     // Lays the lamps out for the current width; does nothing while the width is 0.
     void reposition_leds();
-    void set_fill(int index, const QString& color);
+    void set_fill(int index, const QColor& color);
     const Lamp& lamp(int index) const { return lamps_[std::size_t(index)]; }
 
     QSize sizeHint() const override;

@@ -15,7 +15,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace zachs {
 
@@ -30,22 +29,23 @@ QRectF corner_square(const QRect& r) {
     return QRectF(QPointF(r.topLeft()), QPointF(r.bottomRight()));
 }
 
-// Screen readers see a button while it has something to do, otherwise a lamp
-// (plain text with its colour in the description).
+// Screen readers see a push button, or a lamp as plain text with its colour in
+// the description.
 class RoundButtonAccessible : public QAccessibleWidget {
 public:
     explicit RoundButtonAccessible(RoundButton* button) : QAccessibleWidget(button) {}
 
     QAccessible::Role role() const override {
         const auto* b = static_cast<const RoundButton*>(widget());
-        return (b->command_down || b->command_up) ? QAccessible::Button : QAccessible::StaticText;
+        return b->kind() == RoundButton::Kind::Button ? QAccessible::Button
+                                                      : QAccessible::StaticText;
     }
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const auto* b = static_cast<const RoundButton*>(widget());
-        if (b->command_down || b->command_up)
-            s.pressed = b->pressed;
+        if (b->kind() == RoundButton::Kind::Button)
+            s.pressed = b->is_down();
         return s;
     }
 };
@@ -67,29 +67,18 @@ void install_accessible_factory() {
 
 } // namespace
 
-RoundButton::RoundButton(QWidget* master, double diameter_arg, const QString& base_color,
-                         const QString& text, Command command_down, Command command_up,
-                         const QString& text_color, const QString& background)
-    : QWidget(master) {
+RoundButton::RoundButton(Kind kind, double diameter, const QColor& base_color,
+                         const QString& caption, const QColor& caption_color, QWidget* parent)
+    : QWidget(parent), kind_(kind), diameter_(S(diameter)), base_color_(base_color),
+      face_color_(base_color), caption_(caption), caption_color_(caption_color) {
     install_accessible_factory();
 
-    diameter = S(diameter_arg);
-
-    background_ = background.isEmpty() ? THEME_PANEL_BG : background;
     setFixedSize(canvas_side(), canvas_side());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(background_));
+    pal.setColor(QPalette::Window, QColor(THEME_PANEL_BG));
     setPalette(pal);
-
-    this->base_color = base_color;
-    current_color = base_color;
-    this->text = text;
-    this->text_color = text_color;
-    this->command_down = std::move(command_down);
-    this->command_up = std::move(command_up);
-    pressed = false;
 
     // Pointer handling. Tracking is on so that a move arriving without the left
     // button shows a release we never got.
@@ -103,38 +92,68 @@ RoundButton::RoundButton(QWidget* master, double diameter_arg, const QString& ba
 }
 
 RoundButton::~RoundButton() {
-    // Tearing the button down is its owner's business: no command runs from here.
+    // Tearing the button down is its owner's business: no signal goes out from
+    // here, even if a press is still held while the widget goes away.
+    blockSignals(true);
     disconnect(focus_connection_);
     if (watched_window_ && watched_window_ != this)
         watched_window_->removeEventFilter(this);
     removeEventFilter(this);
-    command_down = nullptr;
-    command_up = nullptr;
+}
+
+// --- state getters -------------------------------------------------------------
+
+RoundButton::Kind RoundButton::kind() const {
+    return kind_;
+}
+
+int RoundButton::diameter() const {
+    return diameter_;
+}
+
+QColor RoundButton::base_color() const {
+    return base_color_;
+}
+
+QColor RoundButton::face_color() const {
+    return face_color_;
+}
+
+QString RoundButton::caption() const {
+    return caption_;
+}
+
+QColor RoundButton::caption_color() const {
+    return caption_color_;
+}
+
+bool RoundButton::is_down() const {
+    return down_;
 }
 
 // --- geometry ------------------------------------------------------------------
 
 int RoundButton::canvas_side() const {
-    return diameter + S(20);
+    return diameter_ + S(20);
 }
 
 QRect RoundButton::rim_rect() const {
     const int m = S(10);
-    return QRect(QPoint(m, m), QPoint(m + diameter, m + diameter));
+    return QRect(QPoint(m, m), QPoint(m + diameter_, m + diameter_));
 }
 
 QRect RoundButton::disc_rect() const {
     const int m = S(10);
-    return QRect(QPoint(2 * m, 2 * m), QPoint(diameter, diameter));
+    return QRect(QPoint(2 * m, 2 * m), QPoint(diameter_, diameter_));
 }
 
 QPointF RoundButton::centre() const {
-    const double c = S(10) + diameter / 2.0;
+    const double c = S(10) + diameter_ / 2.0;
     return QPointF(c, c);
 }
 
 int RoundButton::font_size() const {
-    return font_size_for(diameter);
+    return font_size_for(diameter_);
 }
 
 int RoundButton::font_size_for(int scaled_diameter) {
@@ -163,40 +182,39 @@ void RoundButton::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    p.fillRect(rect(), QColor(background_));
+    p.fillRect(rect(), QColor(THEME_PANEL_BG));
 
     p.setPen(QPen(RIM_OUTLINE, S(6)));
     p.setBrush(RIM_FILL);
     p.drawEllipse(corner_square(rim_rect()));
 
     p.setPen(QPen(DISC_OUTLINE, S(3)));
-    p.setBrush(QColor(current_color));
+    p.setBrush(face_color_);
     p.drawEllipse(corner_square(disc_rect()));
 
     QFont font(QStringLiteral("Arial"));
     font.setBold(true);
     font.setPointSize(font_size());
     p.setFont(font);
-    p.setPen(QColor(text_color));
+    p.setPen(caption_color_);
     p.setBrush(Qt::NoBrush);
     // A box of the canvas' size around the centre; AlignCenter centres the block
     // vertically and every line of a multi-line caption horizontally.
     const double side = canvas_side();
     const QPointF c = centre();
     const QRectF box(c.x() - side / 2.0, c.y() - side / 2.0, side, side);
-    p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+    p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, caption_);
 }
 
 QString RoundButton::state_description() const {
-    const QColor c(current_color);
-    QString s = QStringLiteral("Farbe ") + (c.isValid() ? c.name() : current_color);
-    if (pressed)
+    QString s = QStringLiteral("Farbe ") + face_color_.name();
+    if (down_)
         s += QStringLiteral(", gedrückt");
     return s;
 }
 
 void RoundButton::refresh_accessibility() {
-    QString name = text;
+    QString name = caption_;
     name.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (name != accessibleName()) {
         setAccessibleName(name);
@@ -209,8 +227,8 @@ void RoundButton::refresh_accessibility() {
         QAccessibleEvent ev(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&ev);
     }
-    if (pressed != reported_pressed_) {
-        reported_pressed_ = pressed;
+    if (down_ != reported_down_) {
+        reported_down_ = down_;
         QAccessible::State changed;
         changed.pressed = true;
         QAccessibleStateChangeEvent ev(this, changed);
@@ -220,42 +238,40 @@ void RoundButton::refresh_accessibility() {
 
 // --- state ---------------------------------------------------------------------
 
-QString RoundButton::pressed_color() const {
-    try {
-        return QString::fromStdString(darken(base_color.toStdString(), 0.5));
-    } catch (const std::invalid_argument&) {
-    }
-    // A colour name such as "red": darken its #rrggbb form. Anything Qt cannot
-    // read either stays as it is rather than failing inside an event handler.
-    const QColor c(base_color);
-    if (c.isValid())
-        return QString::fromStdString(darken(c.name().toStdString(), 0.5));
-    return base_color;
+QColor RoundButton::pressed_color() const {
+    // An invalid colour stays as it is; a valid one always has a "#rrggbb" name,
+    // which darken() reads.
+    if (!base_color_.isValid())
+        return base_color_;
+    return QColor(QString::fromStdString(darken(base_color_.name().toStdString(), 0.5)));
 }
 
-void RoundButton::set_color(const QString& color) {
-    current_color = color;
+void RoundButton::set_face_color(const QColor& color) {
+    face_color_ = color;
+    draw_button();
+}
+
+void RoundButton::set_caption(const QString& caption) {
+    caption_ = caption;
     draw_button();
 }
 
 void RoundButton::set_pressed_visual(bool pressed_now) {
-    pressed = pressed_now;
-    current_color = pressed_now ? pressed_color() : base_color;
+    down_ = pressed_now;
+    face_color_ = pressed_now ? pressed_color() : base_color_;
     draw_button();
 }
 
 void RoundButton::on_press() {
     set_pressed_visual(true);
-    if (command_down)
-        command_down();
+    emit pressed();
 }
 
 void RoundButton::on_release() {
-    if (!pressed)
+    if (!down_)
         return;
     set_pressed_visual(false);
-    if (command_up)
-        command_up();
+    emit released();
 }
 
 void RoundButton::on_leave() {
@@ -277,7 +293,7 @@ void RoundButton::mousePressEvent(QMouseEvent* event) {
     // The window may have changed since the last press (an ancestor re-parented).
     watch_window();
     // Still pressed means the last release never reached us: finish that press
-    // before starting the new one, so every command_down has its command_up.
+    // before starting the new one, so every pressed() has its released().
     end_press();
     on_press();
 }
@@ -293,7 +309,7 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void RoundButton::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
-    if (!pressed)
+    if (!down_)
         return;
     // While the button is held Qt keeps sending us the moves (implicit grab) and
     // delivers Leave only after the release, so leaving is seen here. A move without
@@ -367,7 +383,7 @@ bool RoundButton::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RoundButton::on_focus_window_changed(QWindow* focus_window) {
-    if (!pressed)
+    if (!down_)
         return;
     // Input focus moved to another window (a dialog, another program): the release
     // will not come to us any more.

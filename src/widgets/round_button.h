@@ -1,26 +1,24 @@
 #pragma once
 // RoundButton: a large round push button drawn on a small square canvas. It
-// reports the start and the end of a press separately, which the manual controls
-// use for hold-to-run jogging. Without commands it serves as a round indicator lamp
-// whose colour and caption its owner sets.
+// reports the start and the end of a press separately (pressed() and released()),
+// which the manual controls use for hold-to-run jogging. As Kind::Lamp it serves
+// as a round indicator lamp whose colour and caption its owner sets.
 //
 // Hold-to-run is a dead-man control: a press ends (exactly as by releasing) when
 // the button is released, when the pointer leaves the widget while held, and also
 // when the window loses activation, a modal dialog blocks the window, the widget
 // is hidden or disabled, or the mouse grab is lost in any other way.
 //
-// Because of that, command_up may also run while the window is being hidden as
-// part of its own teardown. An owner whose commands use its own members deletes
-// its buttons (or clears their commands) first thing in its destructor. The
-// button's own destructor never runs a command.
+// Because of that, released() may also be emitted while the window is being
+// hidden as part of its own teardown. An owner whose slots use its own members
+// disconnects the buttons' signals (or blocks them, or deletes the buttons) first
+// thing in its own destructor. The button's own destructor never emits released().
 
 #include <QColor>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 
 class QWindow;
 
@@ -29,33 +27,34 @@ namespace zachs {
 class RoundButton : public QWidget {
     Q_OBJECT
 public:
-    using Command = std::function<void()>;
+    // A Button reports presses to screen readers as a push button; a Lamp is an
+    // indicator (accessible role StaticText) whose owner sets colour and caption.
+    // Both show a press the same way (darkened face) and both emit pressed() and
+    // released().
+    enum class Kind { Button, Lamp };
+    Q_ENUM(Kind)
 
-    // `diameter_arg` is unscaled; the widget applies S() itself.
-    RoundButton(QWidget* master, double diameter_arg, const QString& base_color,
-                const QString& text, Command command_down = {}, Command command_up = {},
-                const QString& text_color = QStringLiteral("white"),
-                const QString& background = QString());
+    // `diameter` is unscaled; the widget applies S() itself. The background is
+    // THEME_PANEL_BG.
+    RoundButton(Kind kind, double diameter, const QColor& base_color, const QString& caption,
+                const QColor& caption_color = QColor(Qt::white), QWidget* parent = nullptr);
     ~RoundButton() override;
 
-    // Fields, named as the rest of the panel uses them.
-    int diameter = 0;
-    QString base_color;
-    QString current_color;
-    QString text;
-    QString text_color;
-    Command command_down;
-    Command command_up;
-    bool pressed = false;
-
-    // Rebuilds the picture from the fields (and the accessible name/description).
-    void draw_button();
-    void set_color(const QString& color);
-    void set_pressed_visual(bool pressed_now);
-
-    void on_press();
-    void on_release();
-    void on_leave();
+    Kind kind() const;
+    int diameter() const; // scaled
+    QColor base_color() const;
+    // The colour of the disc now: the base colour, its darker shade while a press is
+    // held, or whatever set_face_color() gave it last.
+    QColor face_color() const;
+    // Repaints and updates the accessible description. The next press or release
+    // sets the face from the base colour again.
+    void set_face_color(const QColor& color);
+    QString caption() const;
+    // Repaints and updates the accessible name (line feeds read as blanks).
+    void set_caption(const QString& caption);
+    QColor caption_color() const;
+    // A press is being held.
+    bool is_down() const;
 
     // Geometry of the picture at the current scale, for painting and for tests.
     // The two squares are given by their corner points: topLeft() and bottomRight()
@@ -77,6 +76,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // Every pressed() is followed by exactly one released(): on the mouse release,
+    // and also when the press is ended by the dead-man rules (pointer leaves, window
+    // deactivated/blocked/hidden, widget hidden/disabled, grab lost). The face is
+    // darkened before pressed() and back to the base colour before released().
+    void pressed();
+    void released();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,17 +95,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void watch_window();
+    // Repaints and hands the current state to accessibility.
+    void draw_button();
+    void set_pressed_visual(bool pressed_now);
+    void on_press();
+    void on_release();
+    void on_leave();
     void end_press();
+    void watch_window();
     void on_focus_window_changed(QWindow* focus_window);
     void refresh_accessibility();
-    QString pressed_color() const;
+    QColor pressed_color() const;
 
-    QString background_;
+    Kind kind_;
+    int diameter_ = 0;
+    QColor base_color_;
+    QColor face_color_;
+    QString caption_;
+    QColor caption_color_;
+    bool down_ = false;
+
     QPointer<QWidget> watched_window_;
     QMetaObject::Connection focus_connection_;
-    // Last values handed to accessibility, so change events go out only on change.
-    bool reported_pressed_ = false;
+    // Last value handed to accessibility, so change events go out only on change.
+    bool reported_down_ = false;
 };
 
 } // namespace zachs
