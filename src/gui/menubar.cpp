@@ -66,7 +66,7 @@ QImage subsample_by_4(const QImage& source) {
     return small;
 }
 
-void ZAchsGUI::_create_menubar() {
+void ZAchsGUI::create_menubar() {
     QMenuBar* bar = menuBar();
     // The menu bar keeps the platform's colours, not the window's blue.
     QPalette platform = QApplication::palette(bar);
@@ -95,22 +95,12 @@ void ZAchsGUI::load_logo() {
         image = QImage(QString::fromLatin1(LOGO_RESOURCE), "PNG");
     }
     if (image.isNull()) {
-        logo_img_200.reset();
-        logo_img_small.reset();
+        logo_img_200_.reset();
+        logo_img_small_.reset();
         return;
     }
-    logo_img_200 = image;
-    logo_img_small = subsample_by_4(image);
-}
-
-void ZAchsGUI::build_logo_row(QGridLayout* grid) {
-    if (!logo_img_small)
-        return;
-    logo_label = new QLabel();
-    logo_label->setObjectName(QStringLiteral("logo_label"));
-    logo_label->setPixmap(QPixmap::fromImage(*logo_img_small));
-    logo_label->setStyleSheet(QStringLiteral("background: %1; border: 0;").arg(THEME_WINDOW_BG));
-    place(grid, logo_label, 9, 0, QStringLiteral("se"), pad(10), {0, 5}, 1, 4);
+    logo_img_200_ = image;
+    logo_img_small_ = subsample_by_4(image);
 }
 
 void ZAchsGUI::show_about() {
@@ -142,10 +132,10 @@ void ZAchsGUI::show_about() {
     outer->addWidget(content, 0, 0);
     outer->itemAtPosition(0, 0)->widget()->setContentsMargins(padding, padding, padding, padding);
 
-    if (logo_img_200) {
+    if (logo_img_200_) {
         auto* logo = new QLabel();
         logo->setObjectName(QStringLiteral("about_logo"));
-        logo->setPixmap(QPixmap::fromImage(*logo_img_200));
+        logo->setPixmap(QPixmap::fromImage(*logo_img_200_));
         place(grid, logo, 0, 0, QStringLiteral("nw"), {0, padding}, pad(0), 5, 1);
     }
     auto text_row = [&](int row, QLabel* label, const QFont& font, Pad pady, const char* name) {

@@ -1,21 +1,25 @@
-// The "Projekt / Datei" panel, the notes row and the three file operations: save,
-// save as and load. A save writes a new file that takes the old one's place, so a
-// failing write never destroys an existing project.
+// A save writes a new file that takes the old one's place, so a failing write
+// never destroys an existing project.
+
+#include "gui/project_panel.h"
 
 #include "core/project_file.h"
+#include "core/protocol.h"
+#include "core/units.h"
+#include "gui/dialogs.h"
 #include "gui/project_io.h"
-#include "gui/zachs_gui.h"
+#include "gui/text_var.h"
 #include "widgets/grid_place.h"
 #include "widgets/settings.h"
 
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+
+#include <cmath>
 
 namespace zachs {
 
@@ -30,24 +34,28 @@ constexpr std::string_view TEXT_LINE_END = "\n";
 #endif
 } // namespace
 
-void ZAchsGUI::build_project_panel() {
-    auto* grid = new WeightedGrid(project_frame);
+ProjectPanel::ProjectPanel(Dialogs& dialogs, QWidget* parent)
+    : QGroupBox(QStringLiteral("Projekt / Datei"), parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("project_frame"));
+    speed_var_ = new TextVar(QStringLiteral("1.00"), this);
+
+    auto* grid = new WeightedGrid(this);
     grid->setSpacing(0);
     grid->set_column_weight(0, 1);
     grid->set_column_weight(1, 1);
 
     place(grid, new QLabel(QStringLiteral("Datei:")), 0, 0, QStringLiteral("w"), pad(5), pad(2));
-    entry_filename = new QLineEdit();
-    entry_filename->setObjectName(QStringLiteral("entry_filename"));
-    entry_filename->setReadOnly(true);
-    place(grid, entry_filename, 0, 1, QStringLiteral("we"), pad(5), pad(2));
+    entry_filename_ = new QLineEdit();
+    entry_filename_->setObjectName(QStringLiteral("entry_filename"));
+    entry_filename_->setReadOnly(true);
+    place(grid, entry_filename_, 0, 1, QStringLiteral("we"), pad(5), pad(2));
 
     place(grid, new QLabel(QStringLiteral("Erstellt am:")), 1, 0, QStringLiteral("w"), pad(5),
           pad(2));
-    label_created = new QLabel(QStringLiteral("-"));
-    label_created->setObjectName(QStringLiteral("label_created"));
-    label_created->setTextFormat(Qt::PlainText); // the text comes from the file
-    place(grid, label_created, 1, 1, QStringLiteral("w"), pad(5), pad(2));
+    label_created_ = new QLabel(QStringLiteral("-"));
+    label_created_->setObjectName(QStringLiteral("label_created"));
+    label_created_->setTextFormat(Qt::PlainText); // the text comes from the file
+    place(grid, label_created_, 1, 1, QStringLiteral("w"), pad(5), pad(2));
 
     auto* buttons = new QFrame();
     buttons->setObjectName(QStringLiteral("project_buttons"));
@@ -57,95 +65,145 @@ void ZAchsGUI::build_project_panel() {
     const struct {
         const char* caption;
         const char* name;
-        void (ZAchsGUI::*slot)();
-    } defs[] = {{"Datei laden", "btn_load", &ZAchsGUI::load_project},
-                {"Speichern", "btn_save", &ZAchsGUI::save_project},
-                {"Speichern unter", "btn_save_as", &ZAchsGUI::save_project_as}};
+        void (ProjectPanel::*signal)();
+    } defs[] = {{"Datei laden", "btn_load", &ProjectPanel::load_clicked},
+                {"Speichern", "btn_save", &ProjectPanel::save_clicked},
+                {"Speichern unter", "btn_save_as", &ProjectPanel::save_as_clicked}};
     int c = 0;
     for (const auto& d : defs) {
         auto* b = new QPushButton(QString::fromUtf8(d.caption));
         b->setObjectName(QString::fromLatin1(d.name));
-        connect(b, &QPushButton::clicked, this, d.slot);
+        connect(b, &QPushButton::clicked, this, d.signal);
         place(row, b, 0, c++, QString(), pad(3), pad(0));
     }
     place(grid, buttons, 2, 0, QStringLiteral("w"), pad(5), pad(5), 1, 2);
+
+    build_notes();
+    build_speed_row();
 }
 
-void ZAchsGUI::build_notes_row(QGridLayout* grid) {
-    place(grid, new QLabel(QStringLiteral("Notizen:")), 6, 0, QStringLiteral("nw"), pad(5), pad(5));
-    notes_text = new QPlainTextEdit();
-    notes_text->setObjectName(QStringLiteral("notes_text"));
-    notes_text->setFrameShape(QFrame::NoFrame);
+void ProjectPanel::build_notes() {
+    notes_caption_ = new QLabel(QStringLiteral("Notizen:"));
+    notes_caption_->setObjectName(QStringLiteral("label_notes"));
+    notes_text_ = new QPlainTextEdit();
+    notes_text_->setObjectName(QStringLiteral("notes_text"));
+    notes_text_->setFrameShape(QFrame::NoFrame);
     // Lines wrap at any character. Wrapping at word boundaries costs time that
     // grows with the square of a word's length: a long note without blanks would
     // hold the panel for minutes.
-    notes_text->setWordWrapMode(QTextOption::WrapAnywhere);
-    const int line = notes_text->fontMetrics().lineSpacing();
-    notes_text->setMinimumHeight(line * 6 + 2 * 4);
-    notes_text->setStyleSheet(
+    notes_text_->setWordWrapMode(QTextOption::WrapAnywhere);
+    const int line = notes_text_->fontMetrics().lineSpacing();
+    notes_text_->setMinimumHeight(line * 6 + 2 * 4);
+    notes_text_->setStyleSheet(
         QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
                        " border: 1px solid %3; }")
             .arg(THEME_DARK_BAR, THEME_TEXT, THEME_PANEL_BG));
-    place(grid, notes_text, 6, 1, QStringLiteral("nwse"), pad(5), pad(5), 1, 4);
 }
 
-QString ZAchsGUI::notes() const {
-    return notes_text->toPlainText();
+void ProjectPanel::build_speed_row() {
+    speed_frame_ = new QFrame();
+    speed_frame_->setObjectName(QStringLiteral("speed_frame"));
+    auto* row = new QGridLayout(speed_frame_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    place(row, new QLabel(QStringLiteral("Geschwindigkeit (cm/s)  —  MAX 1.1")), 0, 0,
+          QStringLiteral("w"), {0, 5}, pad(0));
+    auto* speed_entry = new QLineEdit();
+    speed_entry->setObjectName(QStringLiteral("speed_entry"));
+    speed_entry->setFixedWidth(speed_entry->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 6 +
+                               12);
+    bind(speed_entry, speed_var_);
+    place(row, speed_entry, 0, 1, QStringLiteral("w"), pad(0), pad(0));
+    place(row, new QLabel(QStringLiteral("cm/s")), 0, 2, QStringLiteral("w"), {5, 10}, pad(0));
+    auto* apply = new QPushButton(QStringLiteral("Übernehmen"));
+    apply->setObjectName(QStringLiteral("btn_apply_speed"));
+    connect(apply, &QPushButton::clicked, this, &ProjectPanel::apply_speed);
+    place(row, apply, 0, 3, QStringLiteral("w"), pad(0), pad(0));
 }
 
-void ZAchsGUI::show_filename() {
+QWidget* ProjectPanel::notes_caption() const {
+    return notes_caption_;
+}
+QWidget* ProjectPanel::notes_box() const {
+    return notes_text_;
+}
+QWidget* ProjectPanel::speed_row() const {
+    return speed_frame_;
+}
+
+QString ProjectPanel::notes() const {
+    return notes_text_->toPlainText();
+}
+
+QString ProjectPanel::speed_text() const {
+    return speed_var_->get();
+}
+
+bool ProjectPanel::has_file_name() const {
+    return current_filename_ && !current_filename_->isEmpty();
+}
+
+void ProjectPanel::show_message_box(MessageKind kind, const QString& title, const QString& text) {
+    // Message boxes belong to the main window: they keep the platform's look.
+    dialogs_.message(window(), kind, title, text);
+}
+
+void ProjectPanel::apply_speed() {
+    const auto value = parse_number_text(speed_var_->get().toStdString());
+    if (!value || std::isnan(*value)) {
+        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
+                         QStringLiteral("Bitte eine gültige Zahl für cm/s eingeben."));
+        return;
+    }
+    const std::string text = format_fixed(clamp_speed(*value), 2);
+    speed_var_->set(QString::fromStdString(text));
+    emit command(QByteArray::fromStdString("V" + text + "\n"));
+}
+
+QString ProjectPanel::ask_save_path() {
+    return dialogs_.save_file(window(), QStringLiteral("Projekt speichern unter"), PROJECT_FILTERS,
+                              QStringLiteral(".json"));
+}
+
+void ProjectPanel::set_file_name(const QString& path) {
+    current_filename_ = path;
     // The operator cannot edit the field; the program replaces its whole text.
-    entry_filename->setText(current_filename.value_or(QString()));
+    entry_filename_->setText(path);
 }
 
-void ZAchsGUI::save_project() {
-    // 1. Saving needs a homed axis.
-    if (!sequencer_.homed()) {
-        run_actions(sequencer_.on_save_refused(ser != nullptr));
-        show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
-                     QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
-                                    "wieder STATE_NORMAL erreicht ist."));
-        return;
-    }
-    // 2. Without a file name, ask for one first.
-    if (!current_filename || current_filename->isEmpty()) {
-        save_project_as();
-        return;
-    }
-    // 3. The record, complete before the file is touched.
+void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
+    auto fail = [this](const QString& cause) {
+        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
+                         QStringLiteral("Projekt konnte nicht gespeichert werden:\n") + cause);
+    };
+    // The record, complete before the file is touched.
     ProjectRecord record;
-    QLineEdit* entries[3] = {pos1_entry, pos2_entry, pos3_entry};
-    for (int i = 0; i < 3; ++i) {
-        auto payload = pos_payload(entries[i]->text().toStdString());
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto payload = pos_payload(position_texts[i].toStdString());
         if (!payload) {
-            show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                         QStringLiteral("Projekt konnte nicht gespeichert werden:\n"
-                                        "Pos %1: Der Wert ist zu groß für eine Schrittzahl.")
-                             .arg(i + 1));
+            fail(QStringLiteral("Pos %1: Der Wert ist zu groß für eine Schrittzahl.").arg(i + 1));
             return;
         }
         record.pos[i] = std::move(*payload);
     }
     record.notes = notes().trimmed().toStdString();
-    record.speed_cm_s = speed_var->get().trimmed().toStdString();
-    // 4. The creation time is taken by the first save.
-    if (project_created.isEmpty() || project_created == QLatin1String("-"))
-        project_created = QString::fromStdString(local_time_text());
-    record.created = project_created.toStdString();
+    record.speed_cm_s = speed_var_->get().trimmed().toStdString();
+    // The creation time is taken by the first save.
+    if (project_created_.isEmpty() || project_created_ == QLatin1String("-"))
+        project_created_ = QString::fromStdString(local_time_text());
+    record.created = project_created_.toStdString();
 
-    // 5. Write a new file that replaces the old one only once it is complete. A
+    // Write a new file that replaces the old one only once it is complete. A
     // project too large to be loaded again is not written at all.
     const std::string content = encode_project(record, TEXT_LINE_END);
     if (content.size() > PROJECT_FILE_MAX_BYTES) {
-        show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                     QStringLiteral("Projekt konnte nicht gespeichert werden:\n") +
-                         QString::fromStdString(project_save_too_large_cause(content.size())));
+        fail(QString::fromStdString(project_save_too_large_cause(content.size())));
         return;
     }
     // Unbuffered: a short write (disk full, file size limit) shows at once in write()
     // and cancels the new file; a buffered write would only fail in commit()'s final
     // flush, which Qt does not treat as a failure of the commit.
-    QSaveFile file(*current_filename);
+    QSaveFile file(*current_filename_);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (ok)
         ok = file.write(content.data(), qint64(content.size())) == qint64(content.size());
@@ -154,60 +212,41 @@ void ZAchsGUI::save_project() {
     if (!ok) {
         const QString cause = file.errorString();
         file.cancelWriting();
-        show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                     QStringLiteral("Projekt konnte nicht gespeichert werden:\n") + cause);
+        fail(cause);
         return;
     }
-    // 6. and 7.
-    label_created->setText(project_created);
-    show_message(MessageKind::Information, QStringLiteral("Gespeichert"),
-                 QStringLiteral("Projekt gespeichert:\n") + *current_filename);
+    label_created_->setText(project_created_);
+    show_message_box(MessageKind::Information, QStringLiteral("Gespeichert"),
+                     QStringLiteral("Projekt gespeichert:\n") + *current_filename_);
 }
 
-void ZAchsGUI::save_project_as() {
-    const QString path = dialogs_->save_file(this, QStringLiteral("Projekt speichern unter"),
-                                             PROJECT_FILTERS, QStringLiteral(".json"));
-    if (path.isEmpty())
-        return;
-    current_filename = path;
-    show_filename();
-    save_project();
-}
-
-void ZAchsGUI::load_project() {
+void ProjectPanel::load() {
     const QString path =
-        dialogs_->open_file(this, QStringLiteral("Projekt laden"), PROJECT_FILTERS);
+        dialogs_.open_file(window(), QStringLiteral("Projekt laden"), PROJECT_FILTERS);
     if (path.isEmpty())
         return;
-    auto refuse = [this](const QString& cause) {
-        show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                     QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
-    };
     auto result = read_project_file(path);
     if (const auto* cause = std::get_if<QString>(&result)) {
-        refuse(*cause);
+        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
+                         QStringLiteral("Projekt konnte nicht geladen werden:\n") + *cause);
         return;
     }
     const LoadedProject& project = std::get<LoadedProject>(result);
 
-    current_filename = path;
-    show_filename();
-    project_created =
+    set_file_name(path);
+    project_created_ =
         project.created ? QString::fromStdString(*project.created) : QStringLiteral("-");
-    label_created->setText(project_created);
-    QLineEdit* entries[3] = {pos1_entry, pos2_entry, pos3_entry};
-    for (int i = 0; i < 3; ++i) {
-        entries[i]->clear();
-        entries[i]->insert(QString::fromStdString(project.pos_text[i]));
-    }
-    notes_text->clear();
+    label_created_->setText(project_created_);
+    emit positions_loaded({QString::fromStdString(project.pos_text[0]),
+                           QString::fromStdString(project.pos_text[1]),
+                           QString::fromStdString(project.pos_text[2])});
+    notes_text_->clear();
     if (project.notes)
-        notes_text->insertPlainText(QString::fromStdString(*project.notes));
+        notes_text_->insertPlainText(QString::fromStdString(*project.notes));
     if (project.speed_cm_s)
-        speed_var->set(QString::fromStdString(*project.speed_cm_s));
-    _update_go_buttons();
-    show_message(MessageKind::Information, QStringLiteral("Geladen"),
-                 QStringLiteral("Projekt geladen:\n") + path);
+        speed_var_->set(QString::fromStdString(*project.speed_cm_s));
+    show_message_box(MessageKind::Information, QStringLiteral("Geladen"),
+                     QStringLiteral("Projekt geladen:\n") + path);
 }
 
 } // namespace zachs

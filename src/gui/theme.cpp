@@ -40,7 +40,7 @@ QString panel_style_sheet() {
         .arg(UI_FONT_SIZE_PT);
 }
 
-void ZAchsGUI::_init_theme() {
+void ZAchsGUI::init_theme() {
     // 1. Default font at the panel's size; family and weight stay the toolkit's.
     if (qApp) {
         QFont font = QApplication::font();

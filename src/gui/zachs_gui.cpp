@@ -1,15 +1,20 @@
 #include "gui/zachs_gui.h"
 
+#include "gui/connection_panel.h"
+#include "gui/control_panel.h"
+#include "gui/led_panel.h"
+#include "gui/position_panel.h"
+#include "gui/project_panel.h"
+#include "gui/status_panel.h"
 #include "gui/theme.h"
 #include "widgets/grid_place.h"
 #include "widgets/settings.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <exception>
 
 namespace zachs {
 
@@ -28,23 +33,9 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    _init_theme();
-    _create_menubar();
+    init_theme();
+    create_menubar();
     load_logo();
-
-    // The state fields hold their first values from their declarations.
-
-    port_var = new TextVar(QString(), this);
-    var_conn_status = new TextVar(QStringLiteral("Nicht verbunden"), this);
-    var_state = new TextVar(QStringLiteral("unbekannt"), this);
-    var_moving = new TextVar(QStringLiteral("steht"), this);
-    var_error = new TextVar(QStringLiteral("kein Fehler"), this);
-    var_end1 = new TextVar(QStringLiteral("frei"), this);
-    var_end2 = new TextVar(QStringLiteral("frei"), this);
-    var_position = new TextVar(QStringLiteral("0"), this);
-    var_position_cm = new TextVar(QStringLiteral("0.00"), this);
-    speed_var = new TextVar(QStringLiteral("1.00"), this);
-
     create_widgets();
 
     // The queue poll re-arms itself and the watchdog runs on its own timer; both
@@ -57,19 +48,19 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
 }
 
 ZAchsGUI::~ZAchsGUI() {
-    // Nothing is sent on the way out. The round buttons end a held press when they
-    // are hidden, which happens while the base class destroys them; by then this
-    // object's fields are gone, so their commands are dropped first.
-    for (RoundButton* b : findChildren<RoundButton*>()) {
-        b->command_down = nullptr;
-        b->command_up = nullptr;
-    }
+    // Nothing is sent on the way out: the panels, destroyed after this object's
+    // fields, no longer reach it.
+    for (QObject* panel :
+         std::initializer_list<QObject*>{connection_panel_, status_panel_, project_panel_,
+                                         led_panel_, control_panel_, position_panel_})
+        if (panel)
+            panel->disconnect(this);
     // The open connection's receiver is told to stop, and this waits for it and for
     // the receivers of connections closed before, which may still be winding down:
     // each takes the lock of this object's status queue once after being stopped.
-    if (ser)
-        ser->close();
-    SerialConnection::join_receivers(status_queue, 2000);
+    if (ser_)
+        ser_->close();
+    SerialConnection::join_receivers(status_queue_, 2000);
 }
 
 void ZAchsGUI::create_widgets() {
@@ -83,7 +74,7 @@ void ZAchsGUI::create_widgets() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    // 1. Grid weights of the main window.
+    // Grid weights of the main window.
     grid->set_column_weight(0, 3);
     grid->set_column_weight(1, 2);
     grid->set_row_weight(0, 0);
@@ -91,92 +82,233 @@ void ZAchsGUI::create_widgets() {
     grid->set_row_weight(2, 1);
     grid->set_row_weight(3, 0);
 
-    auto make_panel = [this](const QString& caption, const char* name) {
-        auto* box = new QGroupBox(caption, this);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    };
+    // The panels, each built completely before the next.
+    connection_panel_ = new ConnectionPanel(this);
+    place(grid, connection_panel_, 0, 0, QStringLiteral("we"), pad(5), pad(5), 1, 2);
 
-    // 2. to 7. The panels, each built completely before the next.
-    conn_frame = make_panel(QStringLiteral("Verbindung"), "conn_frame");
-    place(grid, conn_frame, 0, 0, QStringLiteral("we"), pad(5), pad(5), 1, 2);
-    build_connection_panel();
+    status_panel_ = new StatusPanel(this);
+    place(grid, status_panel_, 1, 0, QStringLiteral("nwse"), pad(5), pad(5));
 
-    status_frame = make_panel(QStringLiteral("Status"), "status_frame");
-    place(grid, status_frame, 1, 0, QStringLiteral("nwse"), pad(5), pad(5));
-    build_status_panel();
+    project_panel_ = new ProjectPanel(*dialogs_, this);
+    place(grid, project_panel_, 1, 1, QStringLiteral("nwse"), pad(5), pad(5));
 
-    project_frame = make_panel(QStringLiteral("Projekt / Datei"), "project_frame");
-    place(grid, project_frame, 1, 1, QStringLiteral("nwse"), pad(5), pad(5));
-    build_project_panel();
+    led_panel_ = new LedPanel(this);
+    place(grid, led_panel_, 2, 0, QStringLiteral("nwse"), pad(5), pad(5));
 
-    leds_frame = make_panel(QStringLiteral("LEDs (GUI-Anzeige)"), "leds_frame");
-    place(grid, leds_frame, 2, 0, QStringLiteral("nwse"), pad(5), pad(5));
-    build_leds_panel();
+    control_panel_ = new ControlPanel(this);
+    place(grid, control_panel_, 3, 0, QStringLiteral("nwse"), pad(5), pad(5));
 
-    control_frame = make_panel(QStringLiteral("Steuerung"), "control_frame");
-    place(grid, control_frame, 3, 0, QStringLiteral("nwse"), pad(5), pad(5));
-    build_control_panel();
+    // The notes box and the speed row belong to the project panel but stand in
+    // the position panel's grid.
+    const PositionPanel::HostedRows hosted{
+        project_panel_->notes_caption(), project_panel_->notes_box(), project_panel_->speed_row()};
+    position_panel_ = new PositionPanel(*dialogs_, hosted, logo_img_small_, this);
+    place(grid, position_panel_, 2, 1, QStringLiteral("nwse"), pad(5), pad(5), 2, 1);
+    position_panel_->show_usb_light(usb_watchdog_.look());
+    position_panel_->show_auto_light(auto_light_.look());
 
-    pos_frame = make_panel(QStringLiteral("Achse / Position"), "pos_frame");
-    place(grid, pos_frame, 2, 1, QStringLiteral("nwse"), pad(5), pad(5), 2, 1);
-    build_position_panel();
-
-    // 8. The footer, centred under both columns.
-    footer = new QLabel(
+    // The footer, centred under both columns.
+    auto* footer = new QLabel(
         QStringLiteral("%1 · %2").arg(
             APP_AUTHOR, QString(APP_URL).remove(QRegularExpression(QStringLiteral("^[a-z]+://")))),
         this);
     footer->setObjectName(QStringLiteral("footer"));
     place(grid, footer, 4, 0, QString(), pad(0), pad(3), 1, 2);
+
+    // Wiring.
+    connect(connection_panel_, &ConnectionPanel::connect_clicked, this,
+            &ZAchsGUI::toggle_connection);
+    connect(control_panel_, &ControlPanel::command, this, &ZAchsGUI::send_bytes);
+    connect(control_panel_, &ControlPanel::home_pressed, this,
+            [this] { run_actions(sequencer_.on_home_pressed()); });
+    connect(project_panel_, &ProjectPanel::command, this, &ZAchsGUI::send_bytes);
+    connect(project_panel_, &ProjectPanel::load_clicked, this, &ZAchsGUI::load_project);
+    connect(project_panel_, &ProjectPanel::save_clicked, this, &ZAchsGUI::save_project);
+    connect(project_panel_, &ProjectPanel::save_as_clicked, this, &ZAchsGUI::save_project_as);
+    connect(project_panel_, &ProjectPanel::positions_loaded, position_panel_,
+            &PositionPanel::set_position_texts);
+    connect(position_panel_, &PositionPanel::go_requested, this,
+            [this](qint64 steps) { run_actions(sequencer_.request_goto(steps, is_connected())); });
 }
 
-void ZAchsGUI::build_position_panel() {
-    auto* grid = new WeightedGrid(pos_frame);
-    grid->setSpacing(0);
-    grid->set_column_weight(0, 0);
-    grid->set_column_weight(1, 1);
-    for (int c = 2; c <= 4; ++c)
-        grid->set_column_weight(c, 0);
-    for (int r = 0; r <= 9; ++r)
-        grid->set_row_weight(r, r == 6 ? 1 : 0);
+// ---- the controller link ----------------------------------------------------------
 
-    auto* steps_caption = new QLabel(QStringLiteral("Aktuelle Position (Steps):"));
-    place(grid, steps_caption, 0, 0, QStringLiteral("w"), pad(5), {5, 2});
-    auto* steps_value = new QLabel();
-    steps_value->setObjectName(QStringLiteral("label_position"));
-    bind(steps_value, var_position);
-    place(grid, steps_value, 0, 1, QStringLiteral("w"), pad(5), {5, 2}, 1, 4);
+void ZAchsGUI::refresh_ports() {
+    connection_panel_->refresh_ports();
+}
 
-    auto* cm_caption = new QLabel(QStringLiteral("Aktuelle Position (cm):"));
-    place(grid, cm_caption, 1, 0, QStringLiteral("w"), pad(5), pad(2));
-    auto* cm_value = new QLabel();
-    cm_value->setObjectName(QStringLiteral("label_position_cm"));
-    bind(cm_value, var_position_cm);
-    place(grid, cm_value, 1, 1, QStringLiteral("w"), pad(5), pad(2), 1, 4);
+void ZAchsGUI::toggle_connection() {
+    if (!ser_)
+        open_connection();
+    else
+        close_connection();
+}
 
-    build_position_rows(grid);
-    build_notes_row(grid);
-    build_speed_row(grid);
-    build_indicator_row(grid);
-    build_logo_row(grid);
+void ZAchsGUI::open_connection() {
+    const QString port = connection_panel_->chosen_port();
+    if (port.isEmpty()) {
+        show_message(MessageKind::Error, QStringLiteral("Fehler"),
+                     QStringLiteral("Bitte einen seriellen Port auswählen."));
+        return;
+    }
+    QString error;
+    std::unique_ptr<SerialConnection> conn = SerialConnection::open(port, status_queue_, &error);
+    if (!conn) {
+        show_message(MessageKind::Error, QStringLiteral("Fehler"),
+                     QStringLiteral("Konnte Port %1 nicht öffnen:\n%2").arg(port, error));
+        return;
+    }
+    ser_ = std::move(conn);
+    ++connection_serial_;
+    connection_panel_->show_connected(port);
+    // The receiver is already reading: its flag belongs to this connection.
+    serial_running_ = ser_->running_flag();
+    // A new connection begins with a homing run.
+    run_actions(sequencer_.on_connection_opened());
+}
+
+void ZAchsGUI::close_connection() {
+    if (ser_)
+        ser_->close(); // clears the receiver's flag; it adds no record after this
+    else
+        serial_running_->store(false);
+    ser_.reset();
+    connection_panel_->show_disconnected();
+    usb_watchdog_.on_disconnected();
+    position_panel_->show_usb_light(usb_watchdog_.look());
+    sequencer_.on_connection_closed();
+}
+
+void ZAchsGUI::poll_serial_queue() {
+    while (auto record = status_queue_.try_pop()) {
+        try {
+            if (const auto* err = std::get_if<ErrorRecord>(&*record))
+                handle_error_gui(*err);
+            else
+                update_status_gui(std::get<StatusRecord>(*record));
+        } catch (const std::exception&) {
+            // One faulty record must not stop the poll.
+        }
+    }
+    QTimer::singleShot(STATUS_POLL_MS, this, &ZAchsGUI::poll_serial_queue);
+}
+
+void ZAchsGUI::send_command(std::string_view cmd) {
+    if (!ser_)
+        return;
+    for (const char c : cmd)
+        if (static_cast<unsigned char>(c) > 0x7f)
+            return; // not ASCII: ignored
+    ser_->write(QByteArray(cmd.data(), qsizetype(cmd.size())));
+}
+
+void ZAchsGUI::send_bytes(const QByteArray& bytes) {
+    send_command(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void ZAchsGUI::send_later(int delay_ms, std::string cmd) {
     const quint64 for_connection = connection_serial_;
     QTimer::singleShot(delay_ms, this, [this, for_connection, cmd = std::move(cmd)] {
         // Dropped when the connection it was meant for has been closed meanwhile.
-        if (ser && connection_serial_ == for_connection)
+        if (ser_ && connection_serial_ == for_connection)
             send_command(cmd);
     });
+}
+
+// ---- status records and the axis decisions ------------------------------------------
+
+void ZAchsGUI::update_status_gui(const StatusRecord& status) {
+    // 1. Texts and the position (also for the position memories).
+    status_panel_->show_status(status);
+    position_panel_->show_position(status.pos);
+
+    // 2. Lamps.
+    const AxisState state = parse_axis_state(status.state);
+    led_panel_->show_lamps(lamp_fills(decide_lamps(state, status.moving, status.fault)));
+
+    // 3. The homing and go-to sequencer.
+    run_actions(sequencer_.on_status(state));
+
+    // 4. AUTO light.
+    position_panel_->show_auto_light(auto_light_.on_status(status.moving, status.fault));
+
+    // 5. USB light and its watchdog (the monotonic clock, not the record's time).
+    usb_watchdog_.on_status(std::chrono::steady_clock::now());
+    position_panel_->show_usb_light(usb_watchdog_.look());
+}
+
+void ZAchsGUI::handle_error_gui(const ErrorRecord& record) {
+    run_actions(sequencer_.on_error_line(record.line, is_connected()));
+}
+
+void ZAchsGUI::check_status_timeout() {
+    const LightLook before = usb_watchdog_.look();
+    usb_watchdog_.tick(std::chrono::steady_clock::now(), is_connected());
+    if (usb_watchdog_.look() != before)
+        position_panel_->show_usb_light(usb_watchdog_.look());
+}
+
+void ZAchsGUI::run_actions(const Actions& actions) {
+    for (const Action& action : actions) {
+        switch (action.kind) {
+        case Action::Kind::SendNow:
+            send_command(action.text);
+            break;
+        case Action::Kind::SendLater:
+            send_later(action.delay_ms, action.text);
+            break;
+        case Action::Kind::WarnNotHomed:
+            show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
+                         QStringLiteral("Der Controller meldet: NOT_HOMED.\n\n"
+                                        "Ich starte jetzt automatisch die Referenzfahrt (HOME).\n"
+                                        "Sobald wieder STATE_NORMAL erreicht ist,\n"
+                                        "wird die gewünschte Position automatisch angefahren."));
+            break;
+        case Action::Kind::WarnNotConnected:
+            show_message(MessageKind::Warning, QStringLiteral("Nicht verbunden"),
+                         QStringLiteral("Bitte zuerst mit dem Controller verbinden."));
+            break;
+        case Action::Kind::ShowControllerError:
+            show_message(MessageKind::Error, QStringLiteral("Controller-Fehler"),
+                         QString::fromStdString(action.text));
+            break;
+        }
+    }
 }
 
 void ZAchsGUI::show_message(MessageKind kind, const QString& title, const QString& text) {
     dialogs_->message(this, kind, title, text);
 }
 
-void ZAchsGUI::set_entry_text(QLineEdit* entry, const QString& text) {
-    entry->setText(text);
+// ---- the project file ---------------------------------------------------------------
+
+void ZAchsGUI::save_project() {
+    // Saving needs a homed axis.
+    if (!sequencer_.homed()) {
+        run_actions(sequencer_.on_save_refused(is_connected()));
+        show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
+                     QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
+                                    "wieder STATE_NORMAL erreicht ist."));
+        return;
+    }
+    // Without a file name, ask for one first.
+    if (!project_panel_->has_file_name()) {
+        save_project_as();
+        return;
+    }
+    project_panel_->write(position_panel_->position_texts());
+}
+
+void ZAchsGUI::save_project_as() {
+    const QString path = project_panel_->ask_save_path();
+    if (path.isEmpty())
+        return;
+    project_panel_->set_file_name(path);
+    save_project();
+}
+
+void ZAchsGUI::load_project() {
+    project_panel_->load();
 }
 
 } // namespace zachs

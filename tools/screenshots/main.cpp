@@ -4,6 +4,7 @@
 //
 //   zachs-screenshots OUTPUT_DIR
 
+#include "gui/connection_panel.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
@@ -12,9 +13,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,44 +54,59 @@ int main(int argc, char** argv) {
     gui->show();
     pause(300);
 
-    gui->findChild<QPushButton*>(QStringLiteral("btn_refresh_ports"))->click();
+    auto button = [&](const char* name) {
+        return gui->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
+    auto text_of = [&](const char* name) {
+        return gui->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    auto type_into = [&](const char* name, const QString& text) {
+        auto* entry = gui->findChild<QLineEdit*>(QString::fromLatin1(name));
+        entry->selectAll();
+        QTest::keyClicks(entry, text);
+    };
+
+    button("btn_refresh_ports")->click();
     QString sim_port;
-    for (const QString& p : gui->list_serial_ports())
+    for (const QString& p : zachs::list_serial_ports())
         if (p.contains(QStringLiteral("/sim-")))
             sim_port = p;
     if (sim_port.isEmpty()) {
         std::fprintf(stderr, "no simulator port published\n");
         return 1;
     }
-    gui->port_var->set(sim_port);
-    gui->btn_connect->click();
+    // Choose the port as the operator does: pick it in the list.
+    auto* ports = gui->findChild<QComboBox*>(QStringLiteral("combo_ports"));
+    ports->setCurrentIndex(ports->findText(sim_port));
+    emit ports->textActivated(sim_port);
+    button("btn_connect")->click();
     if (!wait_until([&] { return gui->sequencer().homed(); }, 15000)) {
         std::fprintf(stderr, "the axis did not home\n");
         return 1;
     }
-    gui->pos1_entry->setText(QStringLiteral("12,5"));
-    gui->pos2_entry->setText(QStringLiteral("3,75"));
-    gui->notes_text->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
-    gui->speed_entry->setText(QStringLiteral("0,75"));
-    gui->findChild<QPushButton*>(QStringLiteral("btn_apply_speed"))->click();
-    gui->_update_go_buttons();
-    gui->btn_go_pos1->click();
+    type_into("pos1_entry", QStringLiteral("12,5"));
+    type_into("pos2_entry", QStringLiteral("3,75"));
+    gui->findChild<QPlainTextEdit*>(QStringLiteral("notes_text"))
+        ->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
+    type_into("speed_entry", QStringLiteral("0,75"));
+    button("btn_apply_speed")->click();
+    button("btn_go_pos1")->click();
     // Take the picture while the axis drives, with the AUTO light blinking.
     wait_until(
         [&] {
-            return gui->var_moving->get() == QStringLiteral("fährt") &&
-                   gui->var_state->get() == QStringLiteral("STATE_NORMAL");
+            return text_of("label_moving") == QStringLiteral("fährt") &&
+                   text_of("label_state") == QStringLiteral("STATE_NORMAL");
         },
         15000);
     pause(400);
     bool ok = save(gui, out + QStringLiteral("/panel.png"));
     wait_until(
         [&] {
-            return gui->var_position->get() == QStringLiteral("98765") &&
-                   gui->var_moving->get() == QStringLiteral("steht");
+            return text_of("label_position") == QStringLiteral("98765") &&
+                   text_of("label_moving") == QStringLiteral("steht");
         },
         30000);
-    gui->set_pos3();
+    button("btn_set_pos3")->click();
     pause(200);
     ok = save(gui, out + QStringLiteral("/panel-arrived.png")) && ok;
 
