@@ -5,6 +5,7 @@
 
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 
 #include <memory>
 

@@ -1,0 +1,59 @@
+#include "testkit/panel_face.h"
+
+#include "widgets/round_button.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zachs::testkit {
+
+void missing_child(const char* type, const QString& name) {
+    std::fprintf(stderr, "FATAL: the panel has no %s named \"%s\"\n", type, qPrintable(name));
+    std::abort();
+}
+
+QString label_text(const QObject* root, const char* name) {
+    return find<QLabel>(root, name)->text();
+}
+
+QString entry_text(const QObject* root, const char* name) {
+    return find<QLineEdit>(root, name)->text();
+}
+
+void type_into(QLineEdit* entry, const QString& text) {
+    entry->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(entry, Qt::Key_Delete);
+    else
+        QTest::keyClicks(entry, text);
+}
+
+void type_into(const QObject* root, const char* entry_name, const QString& text) {
+    type_into(find<QLineEdit>(root, entry_name), text);
+}
+
+void choose_port(const QObject* root, const QString& port) {
+    auto* combo = find<QComboBox>(root, "combo_ports");
+    combo->setCurrentIndex(combo->findText(port));
+    emit combo->textActivated(port);
+}
+
+void click(const QObject* root, const char* button_name) {
+    QTest::mouseClick(find<QPushButton>(root, button_name), Qt::LeftButton);
+}
+
+void press(RoundButton* button) {
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->centre().toPoint());
+}
+
+void release(RoundButton* button) {
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, button->centre().toPoint());
+}
+
+} // namespace zachs::testkit

@@ -1,0 +1,56 @@
+#pragma once
+// Reaching the panel the way an operator or a screen reader does: widgets by
+// their object names, texts as shown, typing and clicking with real events.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+namespace zachs {
+class RoundButton;
+class ZAchsGUI;
+} // namespace zachs
+
+namespace zachs::testkit {
+
+// Ends the test program, naming what was missing. Used by find().
+[[noreturn]] void missing_child(const char* type, const QString& name);
+
+// The one descendant of `root` of type T with this object name; a missing one
+// ends the test program with a message (a renamed widget must not pass unseen).
+template <class T> T* find(const QObject* root, const QString& name) {
+    T* child = root->findChild<T*>(name);
+    if (!child)
+        missing_child(T::staticMetaObject.className(), name);
+    return child;
+}
+template <class T> T* find(const QObject* root, const char* name) {
+    return find<T>(root, QString::fromLatin1(name));
+}
+
+// The text a label with this object name shows.
+QString label_text(const QObject* root, const char* name);
+// The text of the line edit with this object name.
+QString entry_text(const QObject* root, const char* name);
+
+// Replaces the entry's text by typing: select all, then key presses and releases
+// of every character, as the operator does (the panel reacts to key releases).
+void type_into(QLineEdit* entry, const QString& text);
+void type_into(const QObject* root, const char* entry_name, const QString& text);
+
+// Chooses a port in the port list as the operator does (the list's activation
+// signal), also a name the list does not hold.
+void choose_port(const QObject* root, const QString& port);
+
+// Clicks the push button with this object name (a real mouse click).
+void click(const QObject* root, const char* button_name);
+
+// Left-button press and release on a round button's centre, as real mouse
+// events.
+void press(RoundButton* button);
+void release(RoundButton* button);
+
+} // namespace zachs::testkit
