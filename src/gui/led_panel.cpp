@@ -26,8 +26,7 @@ LedPanel::LedPanel(QWidget* parent) : QGroupBox(QStringLiteral("LEDs (GUI-Anzeig
     const char* names[3] = {"Grün", "Gelb", "Rot"};
     for (int c = 0; c < 3; ++c)
         place(grid, new QLabel(QString::fromUtf8(names[c])), 1, c, QString(), pad(0), {0, 5});
-    // The canvas has no width until it is shown; lay the lamps out shortly after.
-    QTimer::singleShot(10, canvas_, &LampCanvas::reposition_leds);
+    QTimer::singleShot(LAMP_LAYOUT_DELAY_MS, canvas_, &LampCanvas::reposition_leds);
 }
 
 void LedPanel::show_lamps(const LampFills& fills) {

@@ -11,6 +11,10 @@ struct LampFills;
 class LedPanel : public QGroupBox {
     Q_OBJECT
 public:
+    // The canvas has no width until it is shown; the lamps are laid out this long
+    // after the panel is built (and again on every resize).
+    static constexpr int LAMP_LAYOUT_DELAY_MS = 10;
+
     explicit LedPanel(QWidget* parent = nullptr);
 
 public slots:

@@ -60,7 +60,7 @@ ZAchsGUI::~ZAchsGUI() {
     // each takes the lock of this object's status queue once after being stopped.
     if (ser_)
         ser_->close();
-    SerialConnection::join_receivers(status_queue_, 2000);
+    SerialConnection::join_receivers(status_queue_, RECEIVER_JOIN_MS);
 }
 
 void ZAchsGUI::create_widgets() {

@@ -39,6 +39,8 @@ public:
 
     // The queue is read every STATUS_POLL_MS.
     static constexpr int STATUS_POLL_MS = 50;
+    // On the way out the window waits this long for the receivers to end.
+    static constexpr int RECEIVER_JOIN_MS = 2000;
 
     // The logo: this file in the working directory when it loads as a PNG, else
     // the one compiled in (assets/zachs_logo.png).
