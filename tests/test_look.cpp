@@ -3,6 +3,7 @@
 #include "gui/theme.h"
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "widgets/settings.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 using namespace zachs;
+using zachs::testkit::find;
 using zachs::testkit::PanelFixture;
 using zachs::testkit::RecordingDialogs;
 
@@ -81,8 +83,8 @@ private slots:
 
     void default_font() {
         QCOMPARE(QApplication::font().pointSize(), UI_FONT_SIZE_PT);
-        QCOMPARE(gui->speed_entry->font().pointSize(), UI_FONT_SIZE_PT);
-        QCOMPARE(gui->findChild<QLabel*>("label_state")->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(find<QLineEdit>(gui.get(), "speed_entry")->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(find<QLabel>(gui.get(), "label_state")->font().pointSize(), UI_FONT_SIZE_PT);
     }
 
     void push_button_styles_data() {
@@ -104,10 +106,9 @@ private slots:
         QFETCH(bool, hover);
         QFETCH(bool, down);
         QFETCH(QString, colour);
-        auto* b = gui->findChild<QPushButton*>(name);
-        QVERIFY(b);
+        auto* b = find<QPushButton>(gui.get(), name);
         // Real pointer moves: hover is the pointer over the button.
-        QTest::mouseMove(hover ? static_cast<QWidget*>(b) : gui->footer);
+        QTest::mouseMove(hover ? static_cast<QWidget*>(b) : find<QLabel>(gui.get(), "footer"));
         if (!hover)
             b->setAttribute(Qt::WA_UnderMouse, false); // a new window may start under it
         QTRY_COMPARE(b->underMouse(), hover);
@@ -126,13 +127,14 @@ private slots:
     }
 
     void panel_and_label_colours() {
-        auto* label = gui->findChild<QLabel*>("label_state");
+        auto* label = find<QLabel>(gui.get(), "label_state");
         QCOMPARE(colour_inside(label).name(), THEME_WINDOW_BG);
         QCOMPARE(label->palette().color(QPalette::WindowText).name(), THEME_TEXT);
-        const QImage panel = gui->status_frame->grab().toImage();
+        auto* status_frame = find<QGroupBox>(gui.get(), "status_frame");
+        const QImage panel = status_frame->grab().toImage();
         QCOMPARE(panel.pixelColor(panel.width() - 6, panel.height() - 6).name(), THEME_PANEL_BG);
-        QCOMPARE(gui->status_frame->font().family(), QStringLiteral("Arial"));
-        QVERIFY(gui->status_frame->font().bold());
+        QCOMPARE(status_frame->font().family(), QStringLiteral("Arial"));
+        QVERIFY(status_frame->font().bold());
     }
 
     void menu_entries() {
@@ -277,20 +279,17 @@ private slots:
         const QImage expected = argb(replaces ? other_logo() : shipped);
         const QImage expected_small = subsample_by_4(expected);
 
+        // The window shows the subsampled logo, the about dialog the image itself.
         ZAchsGUI g(dialogs.get());
-        QVERIFY(g.logo_img_200 && g.logo_img_small);
-        QCOMPARE(argb(*g.logo_img_200), expected);
-        QCOMPARE(argb(*g.logo_img_small), expected_small);
-        QVERIFY(g.logo_label);
-        QCOMPARE(argb(g.logo_label->pixmap().toImage()),
-                 argb(QPixmap::fromImage(expected_small).toImage()));
+        const QImage shown_small = argb(find<QLabel>(&g, "logo_label")->pixmap().toImage());
+        QCOMPARE(shown_small.size(), expected_small.size());
+        QCOMPARE(shown_small, argb(QPixmap::fromImage(expected_small).toImage()));
 
         QDialog* about = open_about(&g);
         QVERIFY(about);
-        auto* about_logo = about->findChild<QLabel*>(QStringLiteral("about_logo"));
-        QVERIFY(about_logo);
-        QCOMPARE(argb(about_logo->pixmap().toImage()),
-                 argb(QPixmap::fromImage(expected).toImage()));
+        const QImage shown = argb(find<QLabel>(about, "about_logo")->pixmap().toImage());
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown, argb(QPixmap::fromImage(expected).toImage()));
         about->close();
     }
 
@@ -299,12 +298,17 @@ private slots:
         QTemporaryDir empty;
         QVERIFY(QDir::setCurrent(empty.path()));
         ZAchsGUI g(dialogs.get());
-        QVERIFY(g.logo_img_200 && g.logo_img_small);
-        QCOMPARE(g.logo_img_200->size(), QSize(200, 200));
-        QCOMPARE(g.logo_img_small->size(), QSize(50, 50));
-        QVERIFY(g.logo_img_200->hasAlphaChannel());
-        QCOMPARE(qAlpha(g.logo_img_200->pixel(0, 199)), 0); // transparent corner
-        QCOMPARE(qAlpha(g.logo_img_small->pixel(0, 49)), 0);
+        const QImage small = find<QLabel>(&g, "logo_label")->pixmap().toImage();
+        QDialog* about = open_about(&g);
+        QVERIFY(about);
+        const QImage full = find<QLabel>(about, "about_logo")->pixmap().toImage();
+        about->close();
+        QCOMPARE(full.size(), QSize(200, 200));
+        QCOMPARE(small.size(), QSize(50, 50));
+        QVERIFY(full.hasAlphaChannel());
+        QVERIFY(small.hasAlphaChannel());
+        QCOMPARE(qAlpha(full.pixel(0, 199)), 0); // transparent corner
+        QCOMPARE(qAlpha(small.pixel(0, 49)), 0);
         const QImage resource(QString::fromLatin1(ZAchsGUI::LOGO_RESOURCE));
         QCOMPARE(argb(resource), argb(QImage(QStringLiteral(ZACHS_LOGO_PATH))));
     }

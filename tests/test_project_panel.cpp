@@ -3,9 +3,12 @@
 
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,9 +23,15 @@
 #include <sys/resource.h>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::click;
+using zachs::testkit::entry_text;
+using zachs::testkit::find;
+using zachs::testkit::label_text;
 using zachs::testkit::PanelFixture;
 using zachs::testkit::PtyPeer;
 using zachs::testkit::RecordingDialogs;
+using zachs::testkit::type_into;
 
 namespace {
 QByteArray read_file(const QString& path) {
@@ -35,6 +44,12 @@ bool write_file(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+const QString CREATED_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The local time now, to the second, as a creation time is written.
+QDateTime now_in_seconds() {
+    return QDateTime::fromString(QDateTime::currentDateTime().toString(CREATED_FORMAT),
+                                 CREATED_FORMAT);
+}
 } // namespace
 
 class TestProjectPanel : public QObject {
@@ -46,12 +61,20 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
 
     QLineEdit* field(int i) const {
-        return i == 1 ? gui->pos1_entry : i == 2 ? gui->pos2_entry : gui->pos3_entry;
+        return find<QLineEdit>(gui.get(), QStringLiteral("pos%1_entry").arg(i));
     }
+    QString field_text(int i) const { return field(i)->text(); }
+    QPlainTextEdit* notes_box() const { return find<QPlainTextEdit>(gui.get(), "notes_text"); }
+    QString notes() const { return notes_box()->toPlainText(); }
+    QString speed() const { return entry_text(gui.get(), "speed_entry"); }
+    QString created() const { return label_text(gui.get(), "label_created"); }
+    QString file_name() const { return entry_text(gui.get(), "entry_filename"); }
     QString go_states() const {
         QString s;
-        for (QPushButton* b : {gui->btn_go_pos1, gui->btn_go_pos2, gui->btn_go_pos3})
-            s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (int i = 1; i <= 3; ++i)
+            s += find<QPushButton>(gui.get(), QStringLiteral("btn_go_pos%1").arg(i))->isEnabled()
+                     ? QLatin1Char('1')
+                     : QLatin1Char('0');
         return s;
     }
     QString path(const QString& name) const { return dir->filePath(name); }
@@ -67,21 +90,29 @@ private:
         QVERIFY(gui->sequencer().homed());
     }
 
+    // Gives the project a file name the way the operator does, through "Speichern
+    // unter", before the axis is homed: the name is kept, nothing is written. The
+    // messages of that step are cleared.
+    void name_file(const QString& name) {
+        QVERIFY(!gui->sequencer().homed());
+        dialogs->save_answers << name;
+        gui->save_project_as();
+        QCOMPARE(file_name(), name);
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
+        dialogs->clear();
+    }
+
+    // The creation time the panel shows, as a point in time.
+    QDateTime created_time() const { return QDateTime::fromString(created(), CREATED_FORMAT); }
+
     // The state the load must not touch when it refuses.
     struct Snapshot {
-        std::optional<QString> filename;
-        QString created, label, p1, p2, p3, notes, speed;
+        QString filename, label, p1, p2, p3, notes, speed;
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() const {
-        return {gui->current_filename,
-                gui->project_created,
-                gui->label_created->text(),
-                gui->pos1_entry->text(),
-                gui->pos2_entry->text(),
-                gui->pos3_entry->text(),
-                gui->notes(),
-                gui->speed_var->get()};
+        return {file_name(),   created(), field_text(1), field_text(2),
+                field_text(3), notes(),   speed()};
     }
 
 private slots:
@@ -99,8 +130,8 @@ private slots:
 
     void go_buttons_start_disabled_and_follow_typing() {
         QCOMPARE(go_states(), QStringLiteral("000"));
-        gui->pos2_entry->setFocus();
-        QTest::keyClicks(gui->pos2_entry, QStringLiteral("1"));
+        field(2)->setFocus();
+        QTest::keyClicks(field(2), QStringLiteral("1"));
         QCOMPARE(go_states(), QStringLiteral("010"));
     }
 
@@ -123,55 +154,61 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         // A key released in the first field re-evaluates all three buttons.
-        gui->pos3_entry->setText(QStringLiteral("4")); // no key release: not yet evaluated
+        field(3)->setText(QStringLiteral("4")); // no key release: not yet evaluated
         QCOMPARE(go_states(), QStringLiteral("000"));
-        gui->pos1_entry->setText(text);
-        QTest::keyRelease(gui->pos1_entry, Qt::Key_Shift);
+        field(1)->setText(text);
+        QTest::keyRelease(field(1), Qt::Key_Shift);
         QCOMPARE(go_states(), QString(valid ? QStringLiteral("101") : QStringLiteral("001")));
-        QCOMPARE(gui->pos1_entry->text(), text); // the test never changes the text
+        QCOMPARE(field_text(1), text); // the test never changes the text
     }
 
     void store_data() {
+        QTest::addColumn<bool>("record"); // a status record reports the position
         QTest::addColumn<qint64>("steps");
         QTest::addColumn<QString>("text");
-        QTest::newRow("before any record") << qint64(0) << "0.00";
-        QTest::newRow("98765") << qint64(98765) << "12.50";
-        QTest::newRow("10000") << qint64(10000) << "1.27";
-        QTest::newRow("-1 keeps sign") << qint64(-1) << "-0.00";
-        QTest::newRow("98800") << qint64(98800) << "12.50";
+        QTest::newRow("before any record") << false << qint64(0) << "0.00";
+        QTest::newRow("98765") << true << qint64(98765) << "12.50";
+        QTest::newRow("10000") << true << qint64(10000) << "1.27";
+        QTest::newRow("-1 keeps sign") << true << qint64(-1) << "-0.00";
+        QTest::newRow("98800") << true << qint64(98800) << "12.50";
     }
     void store() {
+        QFETCH(bool, record);
         QFETCH(qint64, steps);
         QFETCH(QString, text);
-        gui->last_pos_steps = steps;
-        gui->pos2_entry->setText(QStringLiteral("typed text"));
-        gui->findChild<QPushButton*>("btn_set_pos2")->click();
-        QCOMPARE(gui->pos2_entry->text(), text);
+        if (record) {
+            StatusRecord r;
+            r.state = "STATE_NORMAL";
+            r.pos = steps;
+            gui->update_status_gui(r);
+        }
+        QCOMPARE(label_text(gui.get(), "label_position"), QString::number(steps));
+        type_into(gui.get(), "pos2_entry", QStringLiteral("typed text"));
+        click(gui.get(), "btn_set_pos2");
+        QCOMPARE(field_text(2), text);
         QCOMPARE(go_states(), QStringLiteral("010"));
     }
 
     void clear_disables_only_its_own() {
         for (int i = 1; i <= 3; ++i)
-            field(i)->setText(QStringLiteral("1"));
-        gui->_update_go_buttons();
+            type_into(field(i), QStringLiteral("1"));
         QCOMPARE(go_states(), QStringLiteral("111"));
-        gui->findChild<QPushButton*>("btn_clear_pos2")->click();
-        QCOMPARE(gui->pos2_entry->text(), QString());
+        click(gui.get(), "btn_clear_pos2");
+        QCOMPARE(field_text(2), QString());
         QCOMPARE(go_states(), QStringLiteral("101"));
-        auto* trash = gui->findChild<QPushButton*>("btn_clear_pos1");
+        auto* trash = find<QPushButton>(gui.get(), "btn_clear_pos1");
         QCOMPARE(trash->text(), QString::fromUtf8("\U0001F5D1"));
         QCOMPARE(trash->property("styleVariant").toString(), QStringLiteral("Trash.TButton"));
     }
 
     void go_button_drives_through_sequencer() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
-        gui->pos3_entry->setText(QStringLiteral("12,5"));
-        gui->_update_go_buttons();
-        gui->btn_go_pos3->click();
+        type_into(gui.get(), "pos3_entry", QStringLiteral("12,5"));
+        click(gui.get(), "btn_go_pos3");
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QVERIFY(peer.wait_for("H\n"));
     }
@@ -192,13 +229,13 @@ private slots:
 
     void save_not_homed_with_port_sends_home() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
         // A target parked by a go-to is dropped.
-        gui->pos3_entry->setText(QStringLiteral("1"));
-        gui->_go_to_entry(gui->pos3_entry);
+        type_into(gui.get(), "pos3_entry", QStringLiteral("1"));
+        click(gui.get(), "btn_go_pos3");
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(7901));
@@ -212,8 +249,7 @@ private slots:
         dialogs->save_answers << path(QStringLiteral("chosen.json"));
         gui->save_project_as();
         QCOMPARE(dialogs->file_dialogs.size(), 1);
-        QCOMPARE(gui->current_filename, std::optional<QString>(path("chosen.json")));
-        QCOMPARE(gui->entry_filename->text(), path("chosen.json"));
+        QCOMPARE(file_name(), path("chosen.json"));
         QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
         QVERIFY(!QFile::exists(path("chosen.json")));
         // A later save writes there without asking.
@@ -225,10 +261,10 @@ private slots:
 
     void save_without_name_asks_then_writes() {
         report_homed();
-        gui->pos1_entry->setText(QStringLiteral("12,5"));
-        gui->pos3_entry->setText(QStringLiteral("20,5 cm"));
-        gui->notes_text->setPlainText(QStringLiteral("\n  Düse 2 prüfen\nAbstand A = 3 mm \n\n"));
-        gui->speed_var->set(QStringLiteral(" 0,5 "));
+        type_into(gui.get(), "pos1_entry", QStringLiteral("12,5"));
+        type_into(gui.get(), "pos3_entry", QStringLiteral("20,5 cm"));
+        notes_box()->setPlainText(QStringLiteral("\n  Düse 2 prüfen\nAbstand A = 3 mm \n\n"));
+        type_into(gui.get(), "speed_entry", QStringLiteral(" 0,5 "));
         dialogs->save_answers << path(QStringLiteral("projekt.json"));
         gui->save_project();
         QCOMPARE(dialogs->file_dialogs.size(), 1);
@@ -238,39 +274,44 @@ private slots:
                               QStringLiteral("Alle Dateien (*.*)")}));
         QCOMPARE(dialogs->file_dialogs[0].default_suffix, QStringLiteral(".json"));
 
+        // The file holds the creation time the panel shows.
         const QByteArray content = read_file(path("projekt.json"));
+        const QString created_text = created();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(gui->project_created)
+                    .match(created_text)
                     .hasMatch());
-        const QByteArray expected = QByteArray("{\n  \"created\": \"") +
-                                    gui->project_created.toUtf8() +
+        const QByteArray expected = QByteArray("{\n  \"created\": \"") + created_text.toUtf8() +
                                     "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
                                     "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
                                     "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc"
                                     "fen\\nAbstand A = 3 mm\",\n"
                                     "  \"speed_cm_s\": \"0,5\"\n}";
         QCOMPARE(content, expected);
-        QCOMPARE(gui->label_created->text(), gui->project_created);
         QCOMPARE(dialogs->messages.last().kind, MessageKind::Information);
         QCOMPARE(dialogs->messages.last().title, QStringLiteral("Gespeichert"));
         QCOMPARE(dialogs->messages.last().text,
                  QStringLiteral("Projekt gespeichert:\n") + path("projekt.json"));
 
         // A second save, also to another file, keeps the creation time.
-        const QString created = gui->project_created;
         QTest::qWait(1100);
         dialogs->save_answers << path(QStringLiteral("zweite.json"));
         gui->save_project_as();
-        QCOMPARE(gui->project_created, created);
-        QVERIFY(read_file(path("zweite.json")).contains(created.toUtf8()));
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QCOMPARE(created(), created_text);
+        QVERIFY(read_file(path("zweite.json")).contains(created_text.toUtf8()));
     }
 
     void save_dialog_cancelled() {
         report_homed();
         gui->save_project_as(); // no answer prepared: cancelled
-        QVERIFY(!gui->current_filename);
+        QCOMPARE(dialogs->file_dialogs.size(), 1);
+        QCOMPARE(file_name(), QString());
         QVERIFY(dialogs->messages.isEmpty());
-        QCOMPARE(gui->project_created, QStringLiteral("-"));
+        QCOMPARE(created(), QStringLiteral("-"));
+        // Still without a name: the next save asks again.
+        gui->save_project(); // cancelled again
+        QCOMPARE(dialogs->file_dialogs.size(), 2);
+        QVERIFY(dialogs->messages.isEmpty());
     }
 
     // A failing write keeps the old file whole and reports the cause.
@@ -278,9 +319,9 @@ private slots:
         const QString file = path(QStringLiteral("alt.json"));
         const QByteArray old = "{\n  \"notes\": \"alter Stand\"\n}";
         QVERIFY(write_file(file, old));
+        name_file(file);
         report_homed();
-        gui->current_filename = file;
-        gui->notes_text->setPlainText(QString(2000, QLatin1Char('x')));
+        notes_box()->setPlainText(QString(2000, QLatin1Char('x')));
 
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit saved{};
@@ -288,7 +329,9 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 64;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QDateTime before_failure = now_in_seconds();
         gui->save_project();
+        const QDateTime after_failure = now_in_seconds();
         ::setrlimit(RLIMIT_FSIZE, &saved);
 
         QCOMPARE(read_file(file), old);
@@ -298,20 +341,24 @@ private slots:
         const QString prefix = QStringLiteral("Projekt konnte nicht gespeichert werden:\n");
         QVERIFY(dialogs->messages[0].text.startsWith(prefix));
         QVERIFY(dialogs->messages[0].text.size() > prefix.size());
-        // The creation time is set all the same; the label keeps its old text.
-        QVERIFY(gui->project_created != QStringLiteral("-"));
-        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        // The label keeps its old text.
+        QCOMPARE(created(), QStringLiteral("-"));
         // No temporary file is left behind.
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("alt.json")});
-        // The next save succeeds and writes that creation time.
+        // The creation time was taken by the failed save all the same: the next
+        // save, more than a second later, writes and shows that time.
+        QTest::qWait(1100);
         gui->save_project();
-        QVERIFY(read_file(file).contains(gui->project_created.toUtf8()));
-        QCOMPARE(gui->label_created->text(), gui->project_created);
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        const QDateTime taken = created_time();
+        QVERIFY2(taken.isValid(), qPrintable(created()));
+        QVERIFY2(taken >= before_failure && taken <= after_failure, qPrintable(created()));
+        QVERIFY(read_file(file).contains(created().toUtf8()));
     }
 
     void save_to_a_folder_fails() {
+        name_file(dir->path());
         report_homed();
-        gui->current_filename = dir->path();
         gui->save_project();
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
@@ -319,15 +366,23 @@ private slots:
     }
 
     void save_refuses_position_without_step_count() {
+        name_file(path(QStringLiteral("x.json")));
         report_homed();
-        gui->current_filename = path(QStringLiteral("x.json"));
-        gui->pos2_entry->setText(QStringLiteral("1e300"));
+        type_into(gui.get(), "pos2_entry", QStringLiteral("1e300"));
         gui->save_project();
+        const QDateTime after_refusal = now_in_seconds();
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QVERIFY(dialogs->messages[0].text.contains(QStringLiteral("Pos 2")));
         QVERIFY(!QFile::exists(path("x.json")));
-        QCOMPARE(gui->project_created, QStringLiteral("-"));
+        QCOMPARE(created(), QStringLiteral("-"));
+        // The refusal took no creation time: the first save that writes, more than
+        // a second later, takes its own.
+        QTest::qWait(1100);
+        type_into(gui.get(), "pos2_entry", QStringLiteral("1"));
+        gui->save_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QVERIFY2(created_time() > after_refusal, qPrintable(created()));
     }
 
     // ---- loading --------------------------------------------------------------------
@@ -356,7 +411,7 @@ private slots:
         dialogs->open_answers << file;
         gui->load_project();
         for (int i = 1; i <= 3; ++i)
-            QCOMPARE(field(i)->text(), fields[i - 1]);
+            QCOMPARE(field_text(i), fields[i - 1]);
         QString expected_go;
         for (const QString& f : fields)
             expected_go += f.isEmpty() ? QLatin1Char('0') : QLatin1Char('1');
@@ -364,10 +419,17 @@ private slots:
     }
 
     void load_empty_object() {
-        gui->pos1_entry->setText(QStringLiteral("1"));
-        gui->notes_text->setPlainText(QStringLiteral("alt"));
-        gui->speed_var->set(QStringLiteral("0.70"));
-        gui->project_created = QStringLiteral("2020-01-01 00:00:00");
+        // A project with a creation time is loaded first.
+        const QString earlier = path(QStringLiteral("frueher.json"));
+        QVERIFY(write_file(earlier, "{\"created\": \"2020-01-01 00:00:00\"}"));
+        dialogs->open_answers << earlier;
+        gui->load_project();
+        QCOMPARE(created(), QStringLiteral("2020-01-01 00:00:00"));
+        dialogs->clear();
+
+        type_into(gui.get(), "pos1_entry", QStringLiteral("1"));
+        notes_box()->setPlainText(QStringLiteral("alt"));
+        type_into(gui.get(), "speed_entry", QStringLiteral("0.70"));
         const QString file = path(QStringLiteral("leer.json"));
         QVERIFY(write_file(file, "{}"));
         dialogs->open_answers << file;
@@ -375,13 +437,11 @@ private slots:
         QCOMPARE(dialogs->file_dialogs.size(), 1);
         QCOMPARE(dialogs->file_dialogs[0].title, QStringLiteral("Projekt laden"));
         QCOMPARE(dialogs->file_dialogs[0].filters.size(), 2);
-        QCOMPARE(gui->current_filename, std::optional<QString>(file));
-        QCOMPARE(gui->entry_filename->text(), file);
-        QCOMPARE(gui->project_created, QStringLiteral("-"));
-        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
-        QCOMPARE(gui->pos1_entry->text(), QString());
-        QCOMPARE(gui->notes(), QString());
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("0.70"));
+        QCOMPARE(file_name(), file);
+        QCOMPARE(created(), QStringLiteral("-"));
+        QCOMPARE(field_text(1), QString());
+        QCOMPARE(notes(), QString());
+        QCOMPARE(speed(), QStringLiteral("0.70"));
         QCOMPARE(go_states(), QStringLiteral("000"));
         QCOMPARE(dialogs->messages.last().kind, MessageKind::Information);
         QCOMPARE(dialogs->messages.last().title, QStringLiteral("Geladen"));
@@ -398,9 +458,9 @@ private slots:
     }
     void load_refused() {
         QFETCH(QByteArray, bytes);
-        gui->pos1_entry->setText(QStringLiteral("1"));
-        gui->notes_text->setPlainText(QStringLiteral("Notiz"));
-        gui->current_filename = QStringLiteral("/somewhere/old.json");
+        type_into(gui.get(), "pos1_entry", QStringLiteral("1"));
+        notes_box()->setPlainText(QStringLiteral("Notiz"));
+        name_file(QStringLiteral("/somewhere/old.json"));
         const QString file = path(QStringLiteral("bad.json"));
         QVERIFY(write_file(file, bytes));
         const Snapshot before = snapshot();
@@ -427,7 +487,7 @@ private slots:
     // Loading sends nothing to the controller and leaves the sequencer alone.
     void load_sends_nothing() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         QVERIFY(peer.wait_for("H\n"));
         peer.clear_received();
@@ -437,9 +497,8 @@ private slots:
             write_file(file, "{\"speed_cm_s\": \"0.50\", \"created\": \"2025-03-14 09:26:53\"}"));
         dialogs->open_answers << file;
         gui->load_project();
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("0.50"));
-        QCOMPARE(gui->speed_entry->text(), QStringLiteral("0.50"));
-        QCOMPARE(gui->label_created->text(), QStringLiteral("2025-03-14 09:26:53"));
+        QCOMPARE(speed(), QStringLiteral("0.50"));
+        QCOMPARE(created(), QStringLiteral("2025-03-14 09:26:53"));
         QVERIFY(gui->sequencer().homed());
         QTest::qWait(100);
         QCOMPARE(peer.received(), QByteArray());
@@ -469,34 +528,36 @@ private slots:
     void round_trip() {
         QFETCH(QString, typed);
         QFETCH(QString, loaded);
-        report_homed();
-        gui->pos1_entry->setText(typed);
-        gui->notes_text->setPlainText(QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
-        gui->speed_var->set(QStringLiteral("0,5"));
         const QString file = path(QStringLiteral("rt.json"));
-        gui->current_filename = file;
+        name_file(file);
+        report_homed();
+        type_into(gui.get(), "pos1_entry", typed);
+        QCOMPARE(field_text(1), typed);
+        notes_box()->setPlainText(QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
+        type_into(gui.get(), "speed_entry", QStringLiteral("0,5"));
         gui->save_project();
-        gui->pos1_entry->setText(QStringLiteral("anders"));
-        gui->notes_text->setPlainText(QString());
-        gui->speed_var->set(QStringLiteral("1.00"));
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        type_into(gui.get(), "pos1_entry", QStringLiteral("anders"));
+        notes_box()->setPlainText(QString());
+        type_into(gui.get(), "speed_entry", QStringLiteral("1.00"));
         dialogs->open_answers << file;
         gui->load_project();
-        QCOMPARE(gui->pos1_entry->text(), loaded);
-        QCOMPARE(gui->notes(), QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,5"));
+        QCOMPARE(field_text(1), loaded);
+        QCOMPARE(notes(), QStringLiteral("Zeile 1\n\nZeile \"3\"\t\\ Ende"));
+        QCOMPARE(speed(), QStringLiteral("0,5"));
     }
 
     // A long note without a single blank comes back whole. The notes box wraps
     // lines at any character: at word boundaries such a note took minutes.
     void long_note_on_one_line() {
-        QCOMPARE(gui->notes_text->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(notes_box()->wordWrapMode(), QTextOption::WrapAnywhere);
         const QString note(300000, QLatin1Char('x'));
         const QString file = path(QStringLiteral("lang.json"));
         QVERIFY(write_file(file, "{\"notes\": \"" + note.toUtf8() + "\"}"));
         dialogs->open_answers << file;
         gui->load_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
-        QCOMPARE(gui->notes(), note);
+        QCOMPARE(notes(), note);
     }
 
     // Files above 4 MiB and anything but a regular file are refused without
@@ -526,13 +587,13 @@ private slots:
             dialogs->open_answers << path(QStringLiteral("at.json"));
             gui->load_project();
             QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
-            QCOMPARE(gui->pos1_entry->text(), QStringLiteral("5.00"));
+            QCOMPARE(field_text(1), QStringLiteral("5.00"));
         } else if (which == QStringLiteral("folder")) {
             file = dir->path();
         }
-        gui->pos1_entry->setText(QStringLiteral("7"));
-        gui->notes_text->setPlainText(QStringLiteral("bleibt"));
-        const QString name_before = gui->entry_filename->text();
+        type_into(gui.get(), "pos1_entry", QStringLiteral("7"));
+        notes_box()->setPlainText(QStringLiteral("bleibt"));
+        const QString name_before = file_name();
         dialogs->clear();
         dialogs->open_answers << file;
         gui->load_project();
@@ -540,19 +601,19 @@ private slots:
         QCOMPARE(dialogs->last_title(), QStringLiteral("Fehler"));
         QCOMPARE(dialogs->last_text(),
                  QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
-        QCOMPARE(gui->pos1_entry->text(), QStringLiteral("7"));
-        QCOMPARE(gui->notes(), QStringLiteral("bleibt"));
-        QCOMPARE(gui->entry_filename->text(), name_before);
+        QCOMPARE(field_text(1), QStringLiteral("7"));
+        QCOMPARE(notes(), QStringLiteral("bleibt"));
+        QCOMPARE(file_name(), name_before);
     }
 
     // A project that could not be loaded again is not written, and the file
     // that is there stays as it was.
     void save_refuses_project_above_the_limit() {
-        report_homed();
         const QString file = path(QStringLiteral("gross.json"));
         QVERIFY(write_file(file, "{\"notes\": \"alt\"}"));
-        gui->current_filename = file;
-        gui->notes_text->setPlainText(QString(4 * 1024 * 1024, QLatin1Char('n')));
+        name_file(file);
+        report_homed();
+        notes_box()->setPlainText(QString(4 * 1024 * 1024, QLatin1Char('n')));
         gui->save_project();
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->last_title(), QStringLiteral("Fehler"));
@@ -564,18 +625,18 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("{\"notes\": \"alt\"}"));
-        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        QCOMPARE(created(), QStringLiteral("-"));
 
         // Just below the limit it is written, and loads again.
         dialogs->clear();
-        gui->notes_text->setPlainText(QString(4 * 1024 * 1024 - 200, QLatin1Char('n')));
+        notes_box()->setPlainText(QString(4 * 1024 * 1024 - 200, QLatin1Char('n')));
         gui->save_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
         QVERIFY(QFileInfo(file).size() <= 4 * 1024 * 1024);
         dialogs->open_answers << file;
         gui->load_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
-        QCOMPARE(gui->notes().size(), 4 * 1024 * 1024 - 200);
+        QCOMPARE(notes().size(), 4 * 1024 * 1024 - 200);
     }
 };
 
