@@ -1,15 +1,18 @@
 // The main window and its controller link: the grid of panels, the first state,
 // the port list, connecting and disconnecting, the queue poll and sending.
 
+#include "gui/connection_panel.h"
 #include "gui/zachs_gui.h"
 #include "link/port_list.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
 #include "widgets/grid_place.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,9 +26,15 @@
 #include <unistd.h>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::click;
+using zachs::testkit::entry_text;
+using zachs::testkit::find;
+using zachs::testkit::label_text;
 using zachs::testkit::PanelFixture;
 using zachs::testkit::PtyPeer;
 using zachs::testkit::RecordingDialogs;
+using zachs::testkit::type_into;
 
 namespace {
 struct Cell {
@@ -44,6 +53,17 @@ Cell cell_of(QWidget* widget) {
     grid->getItemPosition(index, &c.row, &c.column, &c.row_span, &c.column_span);
     return c;
 }
+
+// The port the list shows as chosen: the chosen entry, or the name kept on show
+// when it is not (or no longer) in the list.
+QString shown_port(const QObject* root) {
+    const auto* combo = find<QComboBox>(root, "combo_ports");
+    return combo->currentIndex() >= 0 ? combo->currentText() : combo->placeholderText();
+}
+
+QString connect_text(const QObject* root) {
+    return find<QPushButton>(root, "btn_connect")->text();
+}
 } // namespace
 
 class TestPanel : public QObject {
@@ -59,38 +79,44 @@ private slots:
 
     void first_state() {
         QCOMPARE(gui->windowTitle(), QStringLiteral("Z-Achse Steuerung"));
-        QVERIFY(!gui->ser);
-        QVERIFY(!gui->serial_running->load());
-        QCOMPARE(gui->status_queue.size(), std::size_t(0));
+        QVERIFY(!gui->is_connected());
+        QVERIFY(!gui->connection());
+        QVERIFY(!gui->receiver_flag()->load());
+        QCOMPARE(gui->status_queue().size(), std::size_t(0));
         QVERIFY(!gui->usb_watchdog().last_status());
         QVERIFY(!gui->sequencer().homed());
         QVERIFY(!gui->sequencer().seen_homing());
         QVERIFY(!gui->sequencer().pending_target() && !gui->sequencer().last_requested_target() &&
                 !gui->sequencer().target_in_flight());
-        QCOMPARE(gui->last_pos_steps, std::int64_t(0));
-        QVERIFY(!gui->current_filename);
-        QCOMPARE(gui->project_created, QStringLiteral("-"));
+        // No file yet, nothing created.
+        QCOMPARE(entry_text(gui.get(), "entry_filename"), QString());
+        QCOMPARE(label_text(gui.get(), "label_created"), QStringLiteral("-"));
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
         QVERIFY(!gui->usb_watchdog().blink_on() && !gui->auto_light().moving() &&
                 !gui->auto_light().blink_on());
         QVERIFY(!gui->sequencer().not_homed_warned());
 
-        QCOMPARE(gui->port_var->get(), QString());
-        QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Nicht verbunden"));
-        QCOMPARE(gui->var_state->get(), QStringLiteral("unbekannt"));
-        QCOMPARE(gui->var_moving->get(), QStringLiteral("steht"));
-        QCOMPARE(gui->var_error->get(), QStringLiteral("kein Fehler"));
-        QCOMPARE(gui->var_end1->get(), QStringLiteral("frei"));
-        QCOMPARE(gui->var_end2->get(), QStringLiteral("frei"));
-        QCOMPARE(gui->var_position->get(), QStringLiteral("0"));
-        QCOMPARE(gui->var_position_cm->get(), QStringLiteral("0.00"));
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("1.00"));
+        QCOMPARE(shown_port(gui.get()), QString());
+        QCOMPARE(label_text(gui.get(), "label_conn_status"), QStringLiteral("Nicht verbunden"));
+        QCOMPARE(label_text(gui.get(), "label_state"), QStringLiteral("unbekannt"));
+        QCOMPARE(label_text(gui.get(), "label_moving"), QStringLiteral("steht"));
+        QCOMPARE(label_text(gui.get(), "label_error"), QStringLiteral("kein Fehler"));
+        QCOMPARE(label_text(gui.get(), "label_end1"), QStringLiteral("frei"));
+        QCOMPARE(label_text(gui.get(), "label_end2"), QStringLiteral("frei"));
+        QCOMPARE(label_text(gui.get(), "label_position"), QStringLiteral("0"));
+        QCOMPARE(label_text(gui.get(), "label_position_cm"), QStringLiteral("0.00"));
+        QCOMPARE(entry_text(gui.get(), "speed_entry"), QStringLiteral("1.00"));
 
-        QCOMPARE(gui->combo_ports->count(), 0);
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Verbinden"));
+        QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), 0);
+        QCOMPARE(connect_text(gui.get()), QStringLiteral("Verbinden"));
         auto* conn_label = gui->findChild<QLabel*>(QStringLiteral("label_conn_status"));
         QVERIFY(conn_label);
         QCOMPARE(conn_label->text(), QStringLiteral("Nicht verbunden"));
+
+        // The position starts at step 0: "Merken" stores its cm value.
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"), QString());
+        click(gui.get(), "btn_set_pos1");
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"), QStringLiteral("0.00"));
     }
 
     void panels_data() {
@@ -140,19 +166,20 @@ private slots:
         QCOMPARE(grid->row_weight(2), 1);
         QCOMPARE(grid->row_weight(3), 0);
         QCOMPARE(grid->row_weight(4), 0);
-        auto* pos = dynamic_cast<WeightedGrid*>(gui->pos_frame->layout());
+        auto* pos = dynamic_cast<WeightedGrid*>(find<QGroupBox>(gui.get(), "pos_frame")->layout());
         QVERIFY(pos);
         for (int r = 0; r <= 9; ++r)
             QCOMPARE(pos->row_weight(r), r == 6 ? 1 : 0);
         QCOMPARE(pos->column_weight(1), 1);
         for (int c : {0, 2, 3, 4})
             QCOMPARE(pos->column_weight(c), 0);
-        const Cell f = cell_of(gui->footer);
+        auto* footer = find<QLabel>(gui.get(), "footer");
+        const Cell f = cell_of(footer);
         QCOMPARE(f.row, 4);
         QCOMPARE(f.column_span, 2);
-        QVERIFY(gui->footer->text().contains(QStringLiteral("Vantrel")));
-        QVERIFY(gui->footer->text().contains(QStringLiteral("www.vantrel.example")));
-        QVERIFY(!gui->footer->text().contains(QStringLiteral("https://")));
+        QVERIFY(footer->text().contains(QStringLiteral("Vantrel")));
+        QVERIFY(footer->text().contains(QStringLiteral("www.vantrel.example")));
+        QVERIFY(!footer->text().contains(QStringLiteral("https://")));
     }
 
     // Extra width is shared 3:2; extra height goes to rows 1 and 2 only.
@@ -160,13 +187,17 @@ private slots:
         gui->show();
         QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
         const QSize natural = gui->size();
-        QWidget* status = gui->status_frame->parentWidget();
-        QWidget* project = gui->project_frame->parentWidget();
-        QWidget* conn = gui->conn_frame->parentWidget();
-        QWidget* control = gui->control_frame->parentWidget();
+        const auto holder = [&](const char* name) {
+            return find<QGroupBox>(gui.get(), name)->parentWidget();
+        };
+        QWidget* status = holder("status_frame");
+        QWidget* project = holder("project_frame");
+        QWidget* conn = holder("conn_frame");
+        QWidget* control = holder("control_frame");
+        QWidget* leds = holder("leds_frame");
         const int w0 = status->width(), w1 = project->width();
         const int h_conn = conn->height(), h_control = control->height();
-        const int h_status = status->height(), h_leds = gui->leds_frame->parentWidget()->height();
+        const int h_status = status->height(), h_leds = leds->height();
         gui->resize(natural.width() + 50, natural.height() + 40);
         QTRY_COMPARE(gui->size(), QSize(natural.width() + 50, natural.height() + 40));
         QCOMPARE(status->width() - w0, 30);
@@ -174,23 +205,23 @@ private slots:
         QCOMPARE(conn->height(), h_conn);
         QCOMPARE(control->height(), h_control);
         QCOMPARE(status->height() - h_status, 20);
-        QCOMPARE(gui->leds_frame->parentWidget()->height() - h_leds, 20);
+        QCOMPARE(leds->height() - h_leds, 20);
     }
 
     void connect_without_port() {
-        gui->btn_connect->click();
+        click(gui.get(), "btn_connect");
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
         QCOMPARE(dialogs->messages[0].text,
                  QStringLiteral("Bitte einen seriellen Port auswählen."));
-        QVERIFY(!gui->ser);
+        QVERIFY(!gui->is_connected());
     }
 
     void connect_to_missing_port() {
         const QString port = QStringLiteral("/dev/zachs-no-such-port");
-        gui->port_var->set(port);
-        gui->btn_connect->click();
+        choose_port(gui.get(), port);
+        click(gui.get(), "btn_connect");
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
@@ -198,23 +229,26 @@ private slots:
         QVERIFY2(dialogs->messages[0].text.startsWith(prefix),
                  qPrintable(dialogs->messages[0].text));
         QVERIFY(dialogs->messages[0].text.size() > prefix.size());
-        QVERIFY(!gui->ser);
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Verbinden"));
-        QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Nicht verbunden"));
+        QVERIFY(!gui->is_connected());
+        QCOMPARE(connect_text(gui.get()), QStringLiteral("Verbinden"));
+        QCOMPARE(label_text(gui.get(), "label_conn_status"), QStringLiteral("Nicht verbunden"));
     }
 
     void connect_sends_home_after_200ms() {
         PtyPeer peer;
         QVERIFY(peer.ok());
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         QElapsedTimer t;
         t.start();
-        gui->btn_connect->click();
-        QVERIFY(gui->ser);
-        QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Verbunden mit ") + peer.slave_path());
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
-        QVERIFY(gui->serial_running->load());
-        QVERIFY(gui->serial_thread);
+        click(gui.get(), "btn_connect");
+        QVERIFY(gui->is_connected());
+        QCOMPARE(label_text(gui.get(), "label_conn_status"),
+                 QStringLiteral("Verbunden mit ") + peer.slave_path());
+        QCOMPARE(connect_text(gui.get()), QStringLiteral("Trennen"));
+        QVERIFY(gui->receiver_flag()->load());
+        QVERIFY(gui->connection());
+        QVERIFY(gui->connection()->thread());
+        QCOMPARE(gui->connection()->port_name(), peer.slave_path());
         QVERIFY(!gui->sequencer().homed());
         QVERIFY(gui->sequencer().seen_homing());
         QVERIFY(dialogs->messages.isEmpty());
@@ -227,15 +261,15 @@ private slots:
 
     void disconnect_within_200ms_sends_nothing() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
-        QVERIFY(gui->ser);
+        QVERIFY(gui->is_connected());
         QTest::qWait(50);
         gui->toggle_connection();
-        QVERIFY(!gui->ser);
+        QVERIFY(!gui->is_connected());
         // Reconnecting at once must not pick up the old connection's delayed command.
         PtyPeer second;
-        gui->port_var->set(second.slave_path());
+        choose_port(gui.get(), second.slave_path());
         gui->toggle_connection();
         QTest::qWait(180);
         QCOMPARE(second.received(), QByteArray());
@@ -247,35 +281,39 @@ private slots:
 
     void disconnect_resets_link_state_keeps_queue() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         // A target parked by a go-to.
-        gui->pos1_entry->setText(QStringLiteral("12,5"));
-        gui->_go_to_entry(gui->pos1_entry);
+        type_into(gui.get(), "pos1_entry", QStringLiteral("12,5"));
+        click(gui.get(), "btn_go_pos1");
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
-        auto flag = gui->serial_running;
+        auto flag = gui->receiver_flag();
+        QVERIFY(flag->load());
         // Records already queued are handed on after the close.
         StatusRecord rec;
         rec.state = "AFTER_CLOSE";
         rec.pos = 42;
         rec.timestamp = 1.0;
-        gui->status_queue.push(rec);
-        gui->btn_connect->click();
-        QVERIFY(!gui->ser);
+        gui->status_queue().push(rec);
+        click(gui.get(), "btn_connect");
+        QVERIFY(!gui->is_connected());
         QVERIFY(!flag->load());
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Verbinden"));
-        QCOMPARE(gui->var_conn_status->get(), QStringLiteral("Nicht verbunden"));
+        QCOMPARE(connect_text(gui.get()), QStringLiteral("Verbinden"));
+        QCOMPARE(label_text(gui.get(), "label_conn_status"), QStringLiteral("Nicht verbunden"));
         QVERIFY(!gui->sequencer().homed());
         QVERIFY(!gui->sequencer().seen_homing());
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
-        QTRY_COMPARE(gui->var_state->get(), QStringLiteral("AFTER_CLOSE"));
-        QCOMPARE(gui->last_pos_steps, std::int64_t(42));
+        QTRY_COMPARE(label_text(gui.get(), "label_state"), QStringLiteral("AFTER_CLOSE"));
+        // Step 42 is the position now: shown, and what "Merken" stores.
+        QCOMPARE(label_text(gui.get(), "label_position"), QStringLiteral("42"));
+        click(gui.get(), "btn_set_pos2");
+        QCOMPARE(entry_text(gui.get(), "pos2_entry"), QStringLiteral("0.01"));
 
         // A homed axis is no longer homed after the close.
         PtyPeer second;
-        gui->port_var->set(second.slave_path());
+        choose_port(gui.get(), second.slave_path());
         gui->toggle_connection();
-        QVERIFY(gui->ser);
+        QVERIFY(gui->is_connected());
         QVERIFY(second.wait_for("H\n", 2000));
         StatusRecord homing;
         homing.state = "STATE_HOMING";
@@ -293,25 +331,26 @@ private slots:
     // A hang-up of the peer ends the receiver without a message; label and button stay.
     void hang_up_is_silent() {
         auto peer = std::make_unique<PtyPeer>();
-        gui->port_var->set(peer->slave_path());
+        choose_port(gui.get(), peer->slave_path());
         gui->toggle_connection();
         QVERIFY(peer->write("STATUS;STATE_NORMAL;0;0;0;0;7901\n"));
-        QTRY_COMPARE(gui->var_position->get(), QStringLiteral("7901"));
+        QTRY_COMPARE(label_text(gui.get(), "label_position"), QStringLiteral("7901"));
         peer->hang_up();
-        QTRY_VERIFY(!gui->serial_running->load());
-        QVERIFY(gui->ser);
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
-        QVERIFY(gui->var_conn_status->get().startsWith(QStringLiteral("Verbunden mit ")));
+        QTRY_VERIFY(!gui->receiver_flag()->load());
+        QVERIFY(gui->is_connected());
+        QCOMPARE(connect_text(gui.get()), QStringLiteral("Trennen"));
+        QVERIFY(label_text(gui.get(), "label_conn_status")
+                    .startsWith(QStringLiteral("Verbunden mit ")));
         gui->send_command("S"); // still allowed, failure ignored
         QTest::qWait(100);
         QVERIFY(dialogs->messages.isEmpty());
         gui->toggle_connection();
-        QVERIFY(!gui->ser);
+        QVERIFY(!gui->is_connected());
     }
 
     void send_command_only_ascii() {
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         gui->send_command("\xc3\x9c"); // not ASCII: ignored
         gui->send_command("S");
@@ -324,7 +363,7 @@ private slots:
     void send_command_disconnected_is_silent() {
         gui->send_command("S");
         QVERIFY(dialogs->messages.isEmpty());
-        QVERIFY(!gui->ser);
+        QVERIFY(!gui->is_connected());
     }
 
     // Status and error records that arrive within one poll are handed on in order.
@@ -332,7 +371,7 @@ private slots:
         QStringList seen;
         dialogs->during_message = [&](const testkit::ShownMessage& m) {
             seen << QStringLiteral("box:") + m.text + QStringLiteral(" after ") +
-                        gui->var_state->get();
+                        label_text(gui.get(), "label_state");
         };
         StatusRecord a;
         a.state = "A";
@@ -340,10 +379,10 @@ private slots:
         b.state = "B";
         ErrorRecord e;
         e.line = "ERR;LIMIT";
-        gui->status_queue.push(a);
-        gui->status_queue.push(e);
-        gui->status_queue.push(b);
-        QTRY_COMPARE(gui->var_state->get(), QStringLiteral("B"));
+        gui->status_queue().push(a);
+        gui->status_queue().push(e);
+        gui->status_queue().push(b);
+        QTRY_COMPARE(label_text(gui.get(), "label_state"), QStringLiteral("B"));
         QCOMPARE(seen, QStringList{QStringLiteral("box:ERR;LIMIT after A")});
     }
 
@@ -360,7 +399,7 @@ private slots:
         QVERIFY(QFile::link(second.slave_path(), link_b));
         QVERIFY(QFile::link(dir + QStringLiteral("/gone"), dir + QStringLiteral("/stale")));
 
-        const QStringList listed = gui->list_serial_ports();
+        const QStringList listed = list_serial_ports();
         QVERIFY(listed.contains(link_a));
         QVERIFY(listed.contains(link_b));
         QVERIFY(!listed.contains(dir + QStringLiteral("/stale")));
@@ -370,17 +409,24 @@ private slots:
 
         // Nothing chosen: the first name is chosen.
         gui->refresh_ports();
-        QCOMPARE(gui->combo_ports->count(), listed.size());
-        QCOMPARE(gui->port_var->get(), listed.first());
+        QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), listed.size());
+        QCOMPARE(shown_port(gui.get()), listed.first());
         // A chosen port that is still there stays chosen.
-        gui->port_var->set(link_b);
+        choose_port(gui.get(), link_b);
         gui->refresh_ports();
-        QCOMPARE(gui->port_var->get(), link_b);
-        QCOMPARE(gui->combo_ports->currentText(), link_b);
+        QCOMPARE(shown_port(gui.get()), link_b);
+        QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->currentText(), link_b);
+        // ... and is the one "Verbinden" opens.
+        click(gui.get(), "btn_connect");
+        QVERIFY(gui->is_connected());
+        QCOMPARE(label_text(gui.get(), "label_conn_status"),
+                 QStringLiteral("Verbunden mit ") + link_b);
+        gui->toggle_connection();
+        QVERIFY(!gui->is_connected());
         // A vanished port: the new first name.
         QVERIFY(QFile::remove(link_b));
         gui->refresh_ports();
-        QCOMPARE(gui->port_var->get(), gui->list_serial_ports().first());
+        QCOMPARE(shown_port(gui.get()), list_serial_ports().first());
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
@@ -443,23 +489,30 @@ private slots:
     }
 
     void port_list_empty_keeps_old_name() {
-        if (!gui->list_serial_ports().isEmpty())
+        if (!list_serial_ports().isEmpty())
             QSKIP("this machine has hardware serial ports");
-        gui->port_var->set(QStringLiteral("/dev/ttyUSB7"));
+        choose_port(gui.get(), QStringLiteral("/dev/ttyUSB7"));
         gui->refresh_ports();
-        QCOMPARE(gui->combo_ports->count(), 0);
-        QCOMPARE(gui->port_var->get(), QStringLiteral("/dev/ttyUSB7"));
+        QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), 0);
+        QCOMPARE(shown_port(gui.get()), QStringLiteral("/dev/ttyUSB7"));
+        // It is still the port "Verbinden" tries.
+        click(gui.get(), "btn_connect");
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY2(dialogs->last_text().startsWith(
+                     QStringLiteral("Konnte Port /dev/ttyUSB7 nicht öffnen:\n")),
+                 qPrintable(dialogs->last_text()));
+        QVERIFY(!gui->is_connected());
     }
 
     // The poll runs every 50 ms by itself, also after a record whose handler fails.
     void poll_runs_by_itself() {
         StatusRecord r;
         r.state = "X1";
-        gui->status_queue.push(r);
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("X1"), 1000);
+        gui->status_queue().push(r);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"), QStringLiteral("X1"), 1000);
         r.state = "X2";
-        gui->status_queue.push(r);
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("X2"), 1000);
+        gui->status_queue().push(r);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"), QStringLiteral("X2"), 1000);
     }
 };
 

@@ -4,17 +4,25 @@
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
 #include "widgets/lamp_canvas.h"
+#include "widgets/round_button.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <chrono>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::click;
+using zachs::testkit::entry_text;
+using zachs::testkit::find;
+using zachs::testkit::label_text;
 using zachs::testkit::PanelFixture;
 using zachs::testkit::PtyPeer;
 using zachs::testkit::RecordingDialogs;
@@ -79,20 +87,19 @@ private slots:
         const auto before = std::chrono::steady_clock::now();
         gui->update_status_gui(r);
         const auto after = std::chrono::steady_clock::now();
-        QCOMPARE(gui->var_state->get(), state);
-        QCOMPARE(gui->var_moving->get(), texts[0]);
-        QCOMPARE(gui->var_error->get(), texts[1]);
-        QCOMPARE(gui->var_end1->get(), texts[2]);
-        QCOMPARE(gui->var_end2->get(), texts[3]);
-        QCOMPARE(gui->var_position->get(), texts[4]);
-        QCOMPARE(gui->var_position_cm->get(), texts[5]);
-        QCOMPARE(gui->last_pos_steps, std::int64_t(pos));
+        QCOMPARE(label_text(gui.get(), "label_state"), state);
+        QCOMPARE(label_text(gui.get(), "label_moving"), texts[0]);
+        QCOMPARE(label_text(gui.get(), "label_error"), texts[1]);
+        QCOMPARE(label_text(gui.get(), "label_end1"), texts[2]);
+        QCOMPARE(label_text(gui.get(), "label_end2"), texts[3]);
+        QCOMPARE(label_text(gui.get(), "label_position"), texts[4]);
+        QCOMPARE(label_text(gui.get(), "label_position_cm"), texts[5]);
+        // The record's position is the one "Merken" stores.
+        click(gui.get(), "btn_set_pos1");
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"), texts[5]);
         // The watchdog takes the time of the report from the steady clock.
         const auto last = gui->usb_watchdog().last_status();
         QVERIFY(last && *last >= before && *last <= after);
-        // The labels follow their variables.
-        QCOMPARE(gui->findChild<QLabel*>("label_position_cm")->text(), texts[5]);
-        QCOMPARE(gui->findChild<QLabel*>("label_state")->text(), state);
     }
 
     void lamps_data() {
@@ -115,6 +122,8 @@ private slots:
         QTest::newRow("lower-case homing is other") << "state_homing" << false << false << "100";
     }
     void lamps() {
+        auto* canvas = find<LampCanvas>(gui.get(), "canvas_leds");
+        auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
         QFETCH(QString, state);
         QFETCH(bool, moving);
         QFETCH(bool, fault);
@@ -124,142 +133,149 @@ private slots:
         const char* on[3] = {"#00ff00", "#ffff00", "#ff0000"};
         const char* off[3] = {"#003300", "#333300", "#330000"};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(gui->canvas_leds->lamp(i).fill,
+            QCOMPARE(canvas->lamp(i).fill.name(),
                      QString::fromLatin1(lamps[i] == QLatin1Char('1') ? on[i] : off[i]));
         // A homing with a fault still says so in the texts and on the AUTO light.
         if (fault) {
-            QCOMPARE(gui->var_error->get(), QStringLiteral("Fehler aktiv"));
-            QCOMPARE(gui->auto_warn_button->text, QStringLiteral("FEHLER"));
+            QCOMPARE(label_text(gui.get(), "label_error"), QStringLiteral("Fehler aktiv"));
+            QCOMPARE(auto_warn->caption(), QStringLiteral("FEHLER"));
         }
     }
 
     void lamps_start_off_and_are_laid_out() {
+        auto* canvas = find<LampCanvas>(gui.get(), "canvas_leds");
         const char* off[3] = {"#003300", "#333300", "#330000"};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(gui->canvas_leds->lamp(i).fill, QString::fromLatin1(off[i]));
+            QCOMPARE(canvas->lamp(i).fill.name(), QString::fromLatin1(off[i]));
         // Zero width leaves the lamps where they are.
-        QVERIFY(gui->canvas_leds->lamp(0).box.isEmpty());
+        QVERIFY(canvas->lamp(0).box.isEmpty());
         gui->show();
         QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-        QTRY_VERIFY(!gui->canvas_leds->lamp(0).box.isEmpty());
-        const double w = gui->canvas_leds->width();
+        QTRY_VERIFY(!canvas->lamp(0).box.isEmpty());
+        const double w = canvas->width();
         for (int i = 0; i < 3; ++i) {
-            const QRectF box = gui->canvas_leds->lamp(i).box;
+            const QRectF box = canvas->lamp(i).box;
             QCOMPARE(box.center().x(), (i + 0.5) * w / 3.0);
             QCOMPARE(box.top(), 15.0);
             QCOMPARE(box.width(), 40.0);
             QCOMPARE(box.height(), 40.0);
         }
-        QCOMPARE(gui->canvas_leds->height(), 110);
+        QCOMPARE(canvas->height(), 110);
         gui->resize(gui->width() + 90, gui->height());
-        QTRY_COMPARE(gui->canvas_leds->lamp(2).box.center().x(),
-                     2.5 * gui->canvas_leds->width() / 3.0);
+        QTRY_COMPARE(canvas->lamp(2).box.center().x(), 2.5 * canvas->width() / 3.0);
     }
 
     void auto_light() {
+        auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
         // First state after start: grey "AUTO".
-        QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#404040"));
-        QCOMPARE(gui->auto_warn_button->text, QStringLiteral("AUTO"));
+        QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#404040"));
+        QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO"));
         // Moving: blinks once per record.
         gui->update_status_gui(record("STATE_NORMAL", true, false));
-        QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#ffff00"));
-        QCOMPARE(gui->auto_warn_button->text, QStringLiteral("AUTO\nFahrt"));
+        QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#ffff00"));
+        QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO\nFahrt"));
         gui->update_status_gui(record("STATE_NORMAL", true, false));
-        QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#999900"));
+        QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#999900"));
         // Fault wins over moving.
         gui->update_status_gui(record("STATE_NORMAL", true, true));
-        QCOMPARE(gui->auto_warn_button->text, QStringLiteral("FEHLER"));
-        const QString first = gui->auto_warn_button->current_color;
+        QCOMPARE(auto_warn->caption(), QStringLiteral("FEHLER"));
+        const QString first = auto_warn->face_color().name();
         gui->update_status_gui(record("STATE_NORMAL", true, true));
-        QVERIFY(gui->auto_warn_button->current_color != first);
+        QVERIFY(auto_warn->face_color().name() != first);
         QVERIFY((QStringList{"#ff0000", "#660000"}).contains(first));
         // Standing: grey again and the phase reset.
         gui->update_status_gui(record("STATE_NORMAL", false, false));
-        QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#404040"));
-        QCOMPARE(gui->auto_warn_button->text, QStringLiteral("AUTO"));
+        QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#404040"));
+        QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO"));
         QVERIFY(!gui->auto_light().blink_on());
     }
 
     // Two records drained in one poll advance the blink phase twice.
     void auto_light_two_records_in_one_poll() {
+        auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
         gui->update_status_gui(record("STATE_NORMAL", true, false));
         QVERIFY(gui->auto_light().blink_on());
-        gui->status_queue.push(record("STATE_NORMAL", true, false));
-        gui->status_queue.push(record("STATE_NORMAL", true, false, 77));
-        QTRY_COMPARE(gui->var_position->get(), QStringLiteral("77"));
+        gui->status_queue().push(record("STATE_NORMAL", true, false));
+        gui->status_queue().push(record("STATE_NORMAL", true, false, 77));
+        QTRY_COMPARE(label_text(gui.get(), "label_position"), QStringLiteral("77"));
         QVERIFY(gui->auto_light().blink_on());
-        QCOMPARE(gui->auto_warn_button->current_color, QStringLiteral("#ffff00"));
+        QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#ffff00"));
     }
 
     void usb_light_through_its_states() {
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#404040"));
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB"));
+        auto* usb = find<RoundButton>(gui.get(), "usb_button");
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#404040"));
+        QCOMPARE(usb->caption(), QStringLiteral("USB"));
 
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
-        QVERIFY(gui->ser);
+        QVERIFY(gui->is_connected());
         // No record of this run yet (time 0): the first watchdog tick times out, and
         // the first visible phase is the bright red.
         gui->check_status_timeout();
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout);
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB\nTimeout"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#ff0000"));
+        QCOMPARE(usb->caption(), QStringLiteral("USB\nTimeout"));
         gui->check_status_timeout();
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#990000"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#990000"));
         gui->check_status_timeout();
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#ff0000"));
 
         // A record: "USB OK".
         QElapsedTimer quiet;
         quiet.start();
         gui->update_status_gui(record("STATE_NORMAL", false, false));
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#00aa00"));
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#00aa00"));
+        QCOMPARE(usb->caption(), QStringLiteral("USB OK"));
         gui->check_status_timeout();
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
 
         // Older than 2 s: the watchdog's own ticks time out again, entering with
         // the bright phase, and not before the 2 s are over.
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 3500);
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#ff0000"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#ff0000"));
         QVERIFY(quiet.elapsed() >= 2000);
 
         // Closing: disconnected at once.
         gui->toggle_connection();
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
-        QCOMPARE(gui->usb_button->current_color, QStringLiteral("#404040"));
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB"));
+        QCOMPARE(usb->face_color().name(), QStringLiteral("#404040"));
+        QCOMPARE(usb->caption(), QStringLiteral("USB"));
     }
 
     // Records drained after a close show "USB OK" until the next watchdog tick.
     void records_after_close_until_next_tick() {
+        auto* usb = find<RoundButton>(gui.get(), "usb_button");
         gui->update_status_gui(record("STATE_NORMAL", false, false));
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
         gui->check_status_timeout(); // no port: back to disconnected
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB"));
+        QCOMPARE(usb->caption(), QStringLiteral("USB"));
     }
 
     // The watchdog runs every 500 ms by itself.
     void watchdog_runs_by_itself() {
+        auto* usb = find<RoundButton>(gui.get(), "usb_button");
         PtyPeer peer;
-        gui->port_var->set(peer.slave_path());
+        choose_port(gui.get(), peer.slave_path());
         gui->toggle_connection();
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 1500);
-        const QString c1 = gui->usb_button->current_color;
-        QTRY_VERIFY_WITH_TIMEOUT(gui->usb_button->current_color != c1, 1500);
+        const QString c1 = usb->face_color().name();
+        QTRY_VERIFY_WITH_TIMEOUT(usb->face_color().name() != c1, 1500);
         QVERIFY(peer.write("STATUS;STATE_NORMAL;0;0;0;0;1\n"));
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 1500);
     }
 
     void lamps_have_accessible_state() {
+        auto* canvas = find<LampCanvas>(gui.get(), "canvas_leds");
+        auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
+        auto* usb = find<RoundButton>(gui.get(), "usb_button");
         gui->update_status_gui(record("STATE_NORMAL", true, true));
-        QCOMPARE(gui->canvas_leds->accessibleDescription(),
-                 QStringLiteral("Grün aus, Gelb an, Rot an"));
-        QVERIFY(gui->usb_button->accessibleName().contains(QStringLiteral("USB OK")));
-        QVERIFY(gui->auto_warn_button->accessibleName().contains(QStringLiteral("FEHLER")));
+        QCOMPARE(canvas->accessibleDescription(), QStringLiteral("Grün aus, Gelb an, Rot an"));
+        QVERIFY(usb->accessibleName().contains(QStringLiteral("USB OK")));
+        QVERIFY(auto_warn->accessibleName().contains(QStringLiteral("FEHLER")));
     }
 };
 
