@@ -22,15 +22,19 @@
 #include "bench_util.h"
 #include "gui/zachs_gui.h"
 
+#include "widgets/round_button.h"
+
 #include <QApplication>
 #include <QPushButton>
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace zachs;
 using namespace zachs::bench;
+using zachs::testkit::find;
 
 namespace {
 
@@ -58,19 +62,26 @@ void check(bool cond, const char* what) {
 
 // Connects the panel to `port` the way the operator does.
 void connect_to(ZAchsGUI& gui, const QString& port) {
-    if (gui.ser)
-        gui.btn_connect->click();
-    gui.port_var->set(port);
-    gui.btn_connect->click();
-    if (!gui.ser)
+    QPushButton* connect_button = find<QPushButton>(&gui, "btn_connect");
+    if (gui.is_connected())
+        connect_button->click();
+    testkit::choose_port(&gui, port);
+    connect_button->click();
+    if (!gui.is_connected())
         harness_error(QStringLiteral("cannot connect to ") + port);
 }
 
-// True once a fresh status line has been shown (the state text is reset first).
+// True once a fresh status line has been shown (the state text is blanked first).
 bool shows_status_again(ZAchsGUI& gui, int timeout_ms) {
-    gui.var_state->set(QStringLiteral("-"));
-    return pump_until([&] { return gui.var_state->get().startsWith(QLatin1String("STATE_")); },
+    QLabel* state = find<QLabel>(&gui, "label_state");
+    state->setText(QStringLiteral("-"));
+    return pump_until([&] { return state->text().startsWith(QLatin1String("STATE_")); },
                       timeout_ms);
+}
+
+// The button that connects and disconnects.
+QPushButton* connect_button_of(ZAchsGUI& gui) {
+    return find<QPushButton>(&gui, "btn_connect");
 }
 
 bool usb_is(ZAchsGUI& gui, UsbWatchdog::State state, int timeout_ms) {
@@ -122,10 +133,11 @@ void run_cycles(ZAchsGUI& gui, SimProcess& sim, const Options& o) {
     const QString& port = flood.port();
     // One connection first, so whatever Qt sets up once (the serial port's
     // notifiers, thread-local data) is there before the first count.
+    QPushButton* connect_button = connect_button_of(gui);
     connect_to(gui, port);
     if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
         harness_error(QStringLiteral("no status from the simulator"));
-    gui.btn_connect->click();
+    connect_button->click();
     if (!pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000))
         harness_error(QStringLiteral("first receiver did not end"));
     pump(200);
@@ -137,14 +149,14 @@ void run_cycles(ZAchsGUI& gui, SimProcess& sim, const Options& o) {
     int max_live = 0;
     int failed_opens = 0;
     for (int i = 0; i < o.cycles; ++i) {
-        gui.btn_connect->click(); // Verbinden
-        if (!gui.ser) {
+        connect_button->click(); // Verbinden
+        if (!gui.is_connected()) {
             ++failed_opens;
             pump(10);
             continue;
         }
         pump(i % 5);
-        gui.btn_connect->click(); // Trennen
+        connect_button->click(); // Trennen
         max_live = std::max(max_live, SerialConnection::live_receivers());
         pump(i % 3);
     }
@@ -175,7 +187,7 @@ void run_cycles(ZAchsGUI& gui, SimProcess& sim, const Options& o) {
     connect_to(gui, port);
     check(usb_is(gui, UsbWatchdog::State::Ok, 3000), "connects again: USB OK");
     check(shows_status_again(gui, 2000), "connects again: status shown");
-    gui.btn_connect->click();
+    connect_button->click();
     pump_until([] { return SerialConnection::live_receivers() == 0; }, 5000);
 }
 
@@ -199,20 +211,21 @@ void run_window_close(std::unique_ptr<ZAchsGUI>& gui, RecordingDialogs& dialogs,
         connect_to(*gui, port);
         if (!usb_is(*gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
+        QPushButton* connect_button = connect_button_of(*gui);
         for (int i = 0; i < CYCLES_PER_WINDOW; ++i) {
-            gui->btn_connect->click(); // Trennen
-            gui->btn_connect->click(); // Verbinden
-            if (!gui->ser) {
+            connect_button->click(); // Trennen
+            connect_button->click(); // Verbinden
+            if (!gui->is_connected()) {
                 ++failed_opens;
                 pump(10);
-                gui->btn_connect->click();
-                if (!gui->ser)
+                connect_button->click();
+                if (!gui->is_connected())
                     harness_error(QStringLiteral("cannot connect again to ") + port);
             }
             pump(i % 3);
         }
         if (w % 2 == 0)
-            gui->btn_connect->click(); // Trennen
+            connect_button->click(); // Trennen
         max_live_at_close = std::max(max_live_at_close, SerialConnection::live_receivers());
         const auto t0 = Clock::now();
         gui.reset();
@@ -252,8 +265,8 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
         QStringList states;
-        auto c = QObject::connect(gui.var_state, &TextVar::changed, &gui,
-                                  [&](const QString& s) { states << s; });
+        std::optional<LabelWatch> watch(std::in_place, find<QLabel>(&gui, "label_state"),
+                                        [&](const QString& s) { states << s; });
         const auto t_cmd = Clock::now();
         sim.control(QStringLiteral("hangup-mid-line"));
         if (!sim.wait_for_exit(3000))
@@ -261,7 +274,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         const auto t_exit = Clock::now();
         const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const auto t_timeout = Clock::now();
-        QObject::disconnect(c);
+        watch.reset();
         bool odd = false;
         for (const QString& s : states)
             odd = odd || !s.startsWith(QLatin1String("STATE_"));
@@ -269,9 +282,9 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         std::printf("sim_command_to_timeout_ms %.0f\n", ms_between(t_cmd, t_timeout));
         check(timed_out && ms_between(t_exit, t_timeout) <= 2500,
               "simulator: USB time-out look within 2.5 s of the hang-up");
-        check(!gui.serial_running->load(), "simulator: receiver ended");
+        check(!gui.receiver_flag()->load(), "simulator: receiver ended");
         check(!odd, "simulator: no state text from a half line");
-        check(gui.status_queue.size() == 0, "simulator: nothing left queued");
+        check(gui.status_queue().size() == 0, "simulator: nothing left queued");
     }
     // 2. A pseudo-terminal: full lines 1..50, then a half line that would parse as
     // a status line if the hang-up were taken for its end.
@@ -282,8 +295,8 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         pty.set_blocking(true);
         connect_to(gui, pty.slave_path());
         std::vector<long long> shown;
-        auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
-                                  [&](const QString& v) { shown.push_back(v.toLongLong()); });
+        std::optional<LabelWatch> watch(std::in_place, find<QLabel>(&gui, "label_position"),
+                                        [&](const QString& v) { shown.push_back(v.toLongLong()); });
         pump(300);
         pty.drain();
         for (int n = 1; n <= 50; ++n) {
@@ -296,7 +309,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         const auto t_hang = Clock::now();
         const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const double to_ms = ms_between(t_hang, Clock::now());
-        QObject::disconnect(c);
+        watch.reset();
         bool in_order = !shown.empty();
         for (std::size_t i = 0; i < shown.size(); ++i)
             in_order = in_order && shown[i] == static_cast<long long>(i + 1);
@@ -311,13 +324,13 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
     SimProcess sim2;
     if (!sim2.start({}))
         harness_error(sim2.last_error());
-    gui.btn_connect->click(); // Trennen
+    connect_button_of(gui)->click(); // Trennen
     check(gui.usb_watchdog().state() == UsbWatchdog::State::Disconnected,
           "disconnect after the hang-up");
     connect_to(gui, sim2.port());
     check(usb_is(gui, UsbWatchdog::State::Ok, 3000), "new simulator: USB OK");
     check(shows_status_again(gui, 2000), "new simulator: status shown");
-    gui.btn_connect->click();
+    connect_button_of(gui)->click();
 }
 
 // ---- overlong line -----------------------------------------------------------------
@@ -334,8 +347,9 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     const long rss0 = rss_kib();
     long peak = rss0;
     bool got = false;
-    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
-                              [&](const QString& v) { got = got || v == QLatin1String("4242"); });
+    std::optional<LabelWatch> watch(
+        std::in_place, find<QLabel>(&gui, "label_position"),
+        [&](const QString& v) { got = got || v == QLatin1String("4242"); });
     const auto t0 = Clock::now();
     sim.control(QStringLiteral("overlong %1").arg(BYTES));
     // Queued behind the overlong line: the first line after it.
@@ -347,7 +361,7 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
         peak = std::max(peak, rss_kib());
     }
     const double transfer_ms = ms_between(t0, Clock::now());
-    QObject::disconnect(c);
+    watch.reset();
     pump(500);
     const long rss1 = rss_kib();
     peak = std::max(peak, rss1);
@@ -357,9 +371,9 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     std::printf("rss_growth_kib %ld\n", peak - rss0);
     check(got, "the status line after the overlong one is shown");
     check(peak - rss0 < 5 * 1024, "resident memory grew by < 5 MB");
-    check(gui.serial_running->load(), "receiver still running");
+    check(gui.receiver_flag()->load(), "receiver still running");
     check(shows_status_again(gui, 2000), "status lines still shown");
-    gui.btn_connect->click();
+    connect_button_of(gui)->click();
 }
 
 // ---- garbage -----------------------------------------------------------------------
@@ -405,18 +419,19 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
     std::printf("worst_timer_lateness_ms %.1f\n", worst_late_ms);
     std::printf("rss_before_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n", rss0, peak, rss_end);
     check(sim.running(), "simulator still running");
-    check(gui.serial_running->load(), "receiver still running");
+    check(gui.receiver_flag()->load(), "receiver still running");
     // The garbage may have left half a line: the first line feed ends it.
     sim.control(QStringLiteral("raw"));
     bool got = false;
-    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
-                              [&](const QString& v) { got = got || v == QLatin1String("4343"); });
+    std::optional<LabelWatch> watch(
+        std::in_place, find<QLabel>(&gui, "label_position"),
+        [&](const QString& v) { got = got || v == QLatin1String("4343"); });
     sim.control(QStringLiteral("raw STATUS;STATE_SERVICE;0;0;0;0;4343"));
     check(pump_until([&] { return got; }, 3000), "a status line sent afterwards is shown");
-    QObject::disconnect(c);
+    watch.reset();
     check(shows_status_again(gui, 2000), "regular status lines shown again");
     check(peak - rss0 < 5 * 1024, "resident memory flat-ish (peak growth < 5 MB)");
-    gui.btn_connect->click();
+    connect_button_of(gui)->click();
 }
 
 // ---- silence -----------------------------------------------------------------------
@@ -436,10 +451,11 @@ void run_silence(ZAchsGUI& gui, const Options&) {
     const auto last_status = gui.usb_watchdog().last_status();
     const double quiet_ms =
         last_status ? ms_between(*last_status, std::chrono::steady_clock::now()) : -1.0;
-    const QString timeout_text = gui.usb_button->text;
+    const RoundButton* usb = find<RoundButton>(&gui, "usb_button");
+    const QString timeout_text = usb->caption();
     // The time-out look blinks.
-    const QString c0 = gui.usb_button->current_color;
-    const bool blinks = pump_until([&] { return gui.usb_button->current_color != c0; }, 1200);
+    const QString c0 = usb->face_color().name();
+    const bool blinks = pump_until([&] { return usb->face_color().name() != c0; }, 1200);
     const auto t1 = Clock::now();
     sim.control(QStringLiteral("silence off"));
     const bool back = usb_is(gui, UsbWatchdog::State::Ok, 2000);
@@ -452,8 +468,8 @@ void run_silence(ZAchsGUI& gui, const Options&) {
     check(timeout_text == QStringLiteral("USB\nTimeout"), "time-out caption");
     check(blinks, "time-out look blinks");
     check(back && back_ms <= 500, "back to USB OK within 0.5 s of the next line");
-    check(gui.usb_button->text == QStringLiteral("USB OK"), "caption USB OK");
-    gui.btn_connect->click();
+    check(usb->caption() == QStringLiteral("USB OK"), "caption USB OK");
+    connect_button_of(gui)->click();
 }
 
 // ---- error box during a flood --------------------------------------------------------
@@ -470,8 +486,9 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
 
     std::vector<long long> shown;
     shown.reserve(1 << 16);
-    auto c = QObject::connect(gui.var_position, &TextVar::changed, &gui,
-                              [&](const QString& v) { shown.push_back(v.toLongLong()); });
+    std::optional<LabelWatch> position_watch(
+        std::in_place, find<QLabel>(&gui, "label_position"),
+        [&](const QString& v) { shown.push_back(v.toLongLong()); });
     long long shown_at_box = -1;
     std::size_t queue_at_close = 0;
     std::size_t queue_high = 0;
@@ -482,14 +499,14 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
         if (!dialogs.opened_at.empty() && shown_at_box < 0)
             shown_at_box = shown.empty() ? 0 : shown.back();
         if (!dialogs.opened_at.empty() && dialogs.closed_at.empty())
-            queue_at_close = gui.status_queue.size();
+            queue_at_close = gui.status_queue().size();
         // The backlog is handed on in one go right after the box closes, so the
         // first tick after that tells how long the GUI thread was busy with it.
         if (!dialogs.closed_at.empty() && drain_ms < 0)
             drain_ms = ms_between(dialogs.closed_at[0], Clock::now());
     });
     watch.start(5);
-    gui.status_queue.reset_high_water();
+    gui.status_queue().reset_high_water();
 
     // One status line per millisecond with positions 1, 2, ...; the error line
     // after the first second; the flood goes on past the box.
@@ -518,8 +535,8 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
     const long long total = written;
     const bool all = pump_until([&] { return !shown.empty() && shown.back() == total; }, 5000);
     watch.stop();
-    queue_high = gui.status_queue.high_water();
-    QObject::disconnect(c);
+    queue_high = gui.status_queue().high_water();
+    position_watch.reset();
 
     bool strictly = true;
     for (std::size_t i = 1; i < shown.size(); ++i)
@@ -545,8 +562,8 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
     check(all, "the last line written is shown");
     check(strictly, "positions shown strictly increasing");
     check(complete, "every line written shown exactly once (nothing lost)");
-    check(gui.serial_running->load(), "receiver still running");
-    gui.btn_connect->click();
+    check(gui.receiver_flag()->load(), "receiver still running");
+    connect_button_of(gui)->click();
 }
 
 } // namespace

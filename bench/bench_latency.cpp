@@ -44,9 +44,10 @@ int main(int argc, char** argv) {
     RecordingDialogs dialogs;
     ZAchsGUI gui(&dialogs);
     gui.show();
-    gui.port_var->set(pty.slave_path());
-    gui.btn_connect->click();
-    if (!gui.ser) {
+    QPushButton* connect_button = testkit::find<QPushButton>(&gui, "btn_connect");
+    testkit::choose_port(&gui, pty.slave_path());
+    connect_button->click();
+    if (!gui.is_connected()) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts().join("; ")));
         return 2;
     }
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     int out_of_order = 0;
     long long last_shown = -1;
 
-    QObject::connect(gui.var_position, &TextVar::changed, &gui, [&](const QString& v) {
+    const LabelWatch position(testkit::find<QLabel>(&gui, "label_position"), [&](const QString& v) {
         const auto now = Clock::now();
         const long long n = v.toLongLong() - BASE;
         if (n < 0 || n >= total)
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         }
         lat.push_back(ms_between(written[std::size_t(n)], shown[std::size_t(n)]));
     }
-    gui.btn_connect->click();
+    connect_button->click();
     std::printf("samples %zu\n", lat.size());
     std::printf("lost %d\n", lost);
     std::printf("out_of_order %d\n", out_of_order);

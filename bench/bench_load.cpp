@@ -131,9 +131,10 @@ int main(int argc, char** argv) {
     RecordingDialogs dialogs;
     ZAchsGUI gui(&dialogs);
     gui.show();
-    gui.port_var->set(pty.slave_path());
-    gui.btn_connect->click();
-    if (!gui.ser) {
+    QPushButton* connect_button = testkit::find<QPushButton>(&gui, "btn_connect");
+    testkit::choose_port(&gui, pty.slave_path());
+    connect_button->click();
+    if (!gui.is_connected()) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(dialogs.texts().join("; ")));
         ::kill(child, SIGKILL);
         return 2;
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
     pty.drain();
 
     long long shown = 0;
-    QObject::connect(gui.var_position, &TextVar::changed, &gui, [&](const QString&) { ++shown; });
+    const LabelWatch position(testkit::find<QLabel>(&gui, "label_position"),
+                              [&](const QString&) { ++shown; });
 
     if (::write(go[1], "g", 1) != 1)
         return 2;
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
     PaintCounter paints;
     if (paint_stats)
         app.installEventFilter(&paints);
-    gui.status_queue.reset_high_water();
+    gui.status_queue().reset_high_water();
     const long rss0 = rss_kib();
     const long long shown0 = shown;
     const double cpu0 = cpu_seconds_self();
@@ -160,13 +162,13 @@ int main(int argc, char** argv) {
     const double cpu1 = cpu_seconds_self();
     const auto t1 = Clock::now();
     const long rss1 = rss_kib();
-    const std::size_t high = gui.status_queue.high_water();
-    const std::size_t queue_end = gui.status_queue.size();
+    const std::size_t high = gui.status_queue().high_water();
+    const std::size_t queue_end = gui.status_queue().size();
     const long long shown1 = shown;
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    gui.btn_connect->click();
+    connect_button->click();
 
     const double wall = ms_between(t0, t1) / 1000.0;
     std::printf("rate %.0f\n", rate);

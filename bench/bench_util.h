@@ -5,13 +5,17 @@
 // named here as the programs use them.
 
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/pty_peer.h"
 #include "testkit/sim_process.h"
 
+#include <QAccessible>
+#include <QAccessibleEvent>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QString>
@@ -33,6 +37,7 @@
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zachs::bench {
@@ -116,6 +121,46 @@ inline bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
     }
     return true;
 }
+
+// ---- what the panel shows ---------------------------------------------------------
+
+// Calls `on_change` with the new text at every change of the label's text, the
+// moment it happens: QLabel::setText() reports a real change of its text to the
+// accessibility layer, and this program takes those reports itself (no screen
+// reader is involved). Every change is seen, also several within one poll of the
+// panel's status queue.
+class LabelWatch {
+public:
+    LabelWatch(QLabel* label, std::function<void(const QString&)> on_change)
+        : label_(label), on_change_(std::move(on_change)) {
+        static const bool installed = [] {
+            QAccessible::installUpdateHandler(&LabelWatch::report);
+            QAccessible::setActive(true);
+            return true;
+        }();
+        (void)installed;
+        watches().push_back(this);
+    }
+    ~LabelWatch() { std::erase(watches(), this); }
+    LabelWatch(const LabelWatch&) = delete;
+    LabelWatch& operator=(const LabelWatch&) = delete;
+
+private:
+    static std::vector<LabelWatch*>& watches() {
+        static std::vector<LabelWatch*> all;
+        return all;
+    }
+    static void report(QAccessibleEvent* event) {
+        if (event->type() != QAccessible::NameChanged)
+            return;
+        for (LabelWatch* w : watches())
+            if (event->object() == w->label_)
+                w->on_change_(w->label_->text());
+    }
+
+    QLabel* label_;
+    std::function<void(const QString&)> on_change_;
+};
 
 // ---- status lines ------------------------------------------------------------------
 
