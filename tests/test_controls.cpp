@@ -4,9 +4,12 @@
 #include "link/serial_connection.h"
 #include "locale_guard.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
+#include "widgets/round_button.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -16,9 +19,17 @@
 #include <limits>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::click;
+using zachs::testkit::entry_text;
+using zachs::testkit::find;
+using zachs::testkit::label_text;
 using zachs::testkit::PanelFixture;
+using zachs::testkit::press;
 using zachs::testkit::PtyPeer;
 using zachs::testkit::RecordingDialogs;
+using zachs::testkit::release;
+using zachs::testkit::type_into;
 
 namespace {
 constexpr qint64 NONE = std::numeric_limits<qint64>::min();
@@ -45,6 +56,15 @@ void send_mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons butt
     QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), b, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &ev);
 }
+
+// Replaces the whole text of a field through the input method (as an on-screen
+// keyboard or a compose window commits it): the text changes without a key
+// release, so the go buttons keep the state they had.
+void commit_through_input_method(QLineEdit* entry, const QString& text) {
+    QInputMethodEvent ev;
+    ev.setCommitString(text, -entry->cursorPosition(), int(entry->text().size()));
+    QApplication::sendEvent(entry, &ev);
+}
 } // namespace
 
 class TestControls : public QObject {
@@ -57,9 +77,9 @@ private:
 
     void connect_peer() {
         peer = std::make_unique<PtyPeer>();
-        gui->port_var->set(peer->slave_path());
+        choose_port(gui.get(), peer->slave_path());
         gui->toggle_connection();
-        QVERIFY(gui->ser);
+        QVERIFY(gui->is_connected());
         QVERIFY(peer->wait_for("H\n", 2000)); // the homing run of a new connection
         peer->clear_received();
     }
@@ -73,9 +93,9 @@ private:
     // A go-to to `cm` from the third position row; while connected it parks the
     // target and sends "H\n", which is taken from the bytes written.
     void request_goto(const char* cm) {
-        gui->pos3_entry->setText(QString::fromLatin1(cm));
-        gui->_go_to_entry(gui->pos3_entry);
-        if (gui->ser)
+        type_into(gui.get(), "pos3_entry", QString::fromLatin1(cm));
+        click(gui.get(), "btn_go_pos3");
+        if (gui->is_connected())
             QCOMPARE(written(), QByteArray("H\n"));
     }
     // A go-to to `cm` that the controller homes for and the panel dispatches:
@@ -117,33 +137,35 @@ private slots:
         QFETCH(QByteArray, on_press);
         QFETCH(QByteArray, on_release);
         connect_peer();
-        auto* b = gui->findChild<RoundButton*>(button);
-        QVERIFY(b);
-        const QPoint centre = b->rect().center();
-        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        auto* b = find<RoundButton>(gui.get(), button);
+        press(b);
         QCOMPARE(written(), on_press);
-        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, centre);
+        release(b);
         QCOMPARE(written(), on_release);
     }
 
     void home_button_requests_homing_keeps_target() {
         // Without a port the press still counts as a homing run: STATE_NORMAL then
         // makes the axis homed.
+        auto* home = find<RoundButton>(gui.get(), "btn_home");
         QVERIFY(!gui->sequencer().seen_homing());
-        gui->cmd_home_down();
+        press(home);
+        release(home);
         QVERIFY(gui->sequencer().seen_homing());
         gui->update_status_gui(status("STATE_NORMAL"));
         QVERIFY(gui->sequencer().homed());
 
         connect_peer();
         report_homing_run();
-        gui->cmd_home_down();
+        press(home);
+        release(home);
         QVERIFY(!gui->sequencer().homed());
         QVERIFY(gui->sequencer().seen_homing());
         QCOMPARE(written(), QByteArray("H\n"));
         // A parked target stays parked.
         request_goto("1");
-        gui->cmd_home_down();
+        press(home);
+        release(home);
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(7901));
         QCOMPARE(written(), QByteArray("H\n"));
     }
@@ -151,9 +173,9 @@ private slots:
     // AUF pressed, dragged off and released outside: "U", then "u" once.
     void jog_dragged_off() {
         connect_peer();
-        RoundButton* b = gui->btn_up;
-        const QPoint centre = b->rect().center();
-        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        auto* b = find<RoundButton>(gui.get(), "btn_up");
+        const QPoint centre = b->centre().toPoint();
+        press(b);
         QCOMPARE(written(), QByteArray("U"));
         send_mouse(b, QEvent::MouseMove, QPoint(b->width() + 30, centre.y()), Qt::LeftButton);
         QCOMPARE(written(), QByteArray("u"));
@@ -167,8 +189,7 @@ private slots:
     // Closing the program while connected, the axis jogging, sends nothing more.
     void quitting_sends_nothing() {
         connect_peer();
-        QTest::mousePress(gui->btn_down, Qt::LeftButton, Qt::NoModifier,
-                          gui->btn_down->rect().center());
+        press(find<RoundButton>(gui.get(), "btn_down"));
         QCOMPARE(written(), QByteArray("D"));
         gui.reset();
         QTest::qWait(150);
@@ -179,16 +200,15 @@ private slots:
     void error_box_during_jog_stops_axis() {
         connect_peer();
         dialogs->real_modal_ms = 150;
-        RoundButton* b = gui->btn_up;
-        const QPoint centre = b->rect().center();
-        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, centre);
+        auto* b = find<RoundButton>(gui.get(), "btn_up");
+        press(b);
         QCOMPARE(written(), QByteArray("U"));
-        gui->status_queue.push(error_line("ERR;LIMIT"));
+        gui->status_queue().push(error_line("ERR;LIMIT"));
         QTRY_COMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Controller-Fehler"));
         QVERIFY(peer->wait_for("u", 1000));
         QTest::qWait(300);
-        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, centre);
+        release(b);
         QCOMPARE(written(), QByteArray("u"));
     }
 
@@ -229,11 +249,10 @@ private slots:
             if (pass == 1 && !de.active())
                 break;
             dialogs->clear();
-            gui->speed_entry->setText(text);
-            QCOMPARE(gui->speed_var->get(), text);
-            gui->findChild<QPushButton*>("btn_apply_speed")->click();
-            QCOMPARE(gui->speed_var->get(), field_after);
-            QCOMPARE(gui->speed_entry->text(), field_after);
+            type_into(gui.get(), "speed_entry", text);
+            QCOMPARE(entry_text(gui.get(), "speed_entry"), text);
+            click(gui.get(), "btn_apply_speed");
+            QCOMPARE(entry_text(gui.get(), "speed_entry"), field_after);
             QCOMPARE(written(), sent);
             if (sent.isEmpty()) {
                 QCOMPARE(dialogs->messages.size(), 1);
@@ -275,38 +294,63 @@ private slots:
         QTest::addColumn<QString>("title"); // empty: no box
         QTest::addColumn<QString>("box_text");
         QTest::addColumn<qint64>("pending"); // NONE: no target parked
+        QTest::addColumn<bool>("readable");  // typed in, the go button is enabled
         QTest::newRow("empty") << "" << true << ""
-                               << "" << NONE;
+                               << "" << NONE << false;
         QTest::newRow("blanks") << "   " << true << ""
-                                << "" << NONE;
+                                << "" << NONE << false;
         QTest::newRow("invalid") << "12,5 cm" << true << "Fehler"
-                                 << "Bitte eine gültige Zahl in cm eingeben." << NONE;
+                                 << "Bitte eine gültige Zahl in cm eingeben." << NONE << false;
         QTest::newRow("invalid before connection")
             << "abc" << false << "Fehler"
-            << "Bitte eine gültige Zahl in cm eingeben." << NONE;
-        QTest::newRow("beyond 64-bit steps") << "1e300" << true << "Fehler"
-                                             << "Bitte eine gültige Zahl in cm eingeben." << NONE;
+            << "Bitte eine gültige Zahl in cm eingeben." << NONE << false;
+        QTest::newRow("beyond 64-bit steps")
+            << "1e300" << true << "Fehler"
+            << "Bitte eine gültige Zahl in cm eingeben." << NONE << true;
         QTest::newRow("infinite") << "1e400" << true << "Fehler"
-                                  << "Bitte eine gültige Zahl in cm eingeben." << NONE;
+                                  << "Bitte eine gültige Zahl in cm eingeben." << NONE << true;
         QTest::newRow("valid, disconnected")
             << "12,5" << false << "Nicht verbunden"
-            << "Bitte zuerst mit dem Controller verbinden." << NONE;
+            << "Bitte zuerst mit dem Controller verbinden." << NONE << true;
         QTest::newRow("valid, connected") << " 12,5 " << true << ""
-                                          << "" << qint64(98765);
+                                          << "" << qint64(98765) << true;
         QTest::newRow("negative") << "-1" << true << ""
-                                  << "" << qint64(-7901);
+                                  << "" << qint64(-7901) << true;
     }
+    // A go-to from the first position row. Typed in with keys, only a readable
+    // number enables the go button, and a click on the disabled button does
+    // nothing. Text that arrives without a key release (the input method) leaves
+    // the button as it was; the go-to itself then has to refuse what it cannot
+    // read.
     void go_to_entry() {
         QFETCH(QString, text);
         QFETCH(bool, connected);
         QFETCH(QString, title);
         QFETCH(QString, box_text);
         QFETCH(qint64, pending);
+        QFETCH(bool, readable);
         if (connected)
             connect_peer();
         report_homing_run();
-        gui->pos1_entry->setText(text);
-        gui->_go_to_entry(gui->pos1_entry);
+        auto* entry = find<QLineEdit>(gui.get(), "pos1_entry");
+        auto* go = find<QPushButton>(gui.get(), "btn_go_pos1");
+        type_into(entry, text);
+        QCOMPARE(entry->text(), text);
+        QCOMPARE(go->isEnabled(), readable);
+        if (!readable) {
+            click(gui.get(), "btn_go_pos1");
+            QVERIFY(dialogs->messages.isEmpty());
+            QVERIFY(!gui->sequencer().pending_target());
+            QVERIFY(gui->sequencer().homed());
+            if (connected)
+                QCOMPARE(written(), QByteArray());
+            type_into(entry, QStringLiteral("1"));
+            QVERIFY(go->isEnabled());
+            commit_through_input_method(entry, text);
+            QCOMPARE(entry->text(), text);
+            QVERIFY(go->isEnabled());
+        }
+        click(gui.get(), "btn_go_pos1");
         if (title.isEmpty()) {
             QVERIFY(dialogs->messages.isEmpty());
         } else {
@@ -332,8 +376,8 @@ private slots:
     // Go-to, homing, STATE_NORMAL, and the target 50 ms later.
     void target_released_by_state_normal() {
         connect_peer();
-        gui->pos2_entry->setText(QStringLiteral("12,5"));
-        gui->_go_to_entry(gui->pos2_entry);
+        type_into(gui.get(), "pos2_entry", QStringLiteral("12,5"));
+        click(gui.get(), "btn_go_pos2");
         QCOMPARE(written(), QByteArray("H\n"));
         gui->update_status_gui(status("STATE_HOMING"));
         QVERIFY(!gui->sequencer().homed());
@@ -359,10 +403,10 @@ private slots:
     // Two go-tos before STATE_NORMAL: the later target wins, homing is asked twice.
     void two_go_tos_before_normal() {
         connect_peer();
-        gui->pos1_entry->setText(QStringLiteral("1"));
-        gui->pos2_entry->setText(QStringLiteral("2"));
-        gui->_go_to_entry(gui->pos1_entry);
-        gui->_go_to_entry(gui->pos2_entry);
+        type_into(gui.get(), "pos1_entry", QStringLiteral("1"));
+        type_into(gui.get(), "pos2_entry", QStringLiteral("2"));
+        click(gui.get(), "btn_go_pos1");
+        click(gui.get(), "btn_go_pos2");
         QCOMPARE(written(), QByteArray("H\nH\n"));
         gui->update_status_gui(status("STATE_NORMAL"));
         QVERIFY(peer->wait_for("G15802\n", 1000));
@@ -372,8 +416,8 @@ private slots:
     // STATE_NORMAL before the controller began homing also releases the target.
     void normal_before_homing_releases() {
         connect_peer();
-        gui->pos1_entry->setText(QStringLiteral("1"));
-        gui->_go_to_entry(gui->pos1_entry);
+        type_into(gui.get(), "pos1_entry", QStringLiteral("1"));
+        click(gui.get(), "btn_go_pos1");
         written();
         gui->update_status_gui(status("STATE_NORMAL"));
         QVERIFY(peer->wait_for("G7901\n", 1000));
@@ -511,19 +555,19 @@ private slots:
         dialogs->during_message = [&](const testkit::ShownMessage&) {
             // Looked at from inside the box's own event loop, 150 ms after it opened.
             QTimer::singleShot(150, gui.get(), [&] {
-                queued_while_open = gui->status_queue.size();
-                state_while_open = gui->var_state->get();
+                queued_while_open = gui->status_queue().size();
+                state_while_open = label_text(gui.get(), "label_state");
             });
         };
         gui->update_status_gui(status("BEFORE"));
-        gui->status_queue.push(error_line("ERR;NOT_HOMED"));
-        gui->status_queue.push(status("STATE_HOMING"));
-        gui->status_queue.push(status("STATE_NORMAL"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->status_queue.size(), std::size_t(0), 2000);
+        gui->status_queue().push(error_line("ERR;NOT_HOMED"));
+        gui->status_queue().push(status("STATE_HOMING"));
+        gui->status_queue().push(status("STATE_NORMAL"));
+        QTRY_COMPARE_WITH_TIMEOUT(gui->status_queue().size(), std::size_t(0), 2000);
         QCOMPARE(queued_while_open, std::size_t(2));
         QCOMPARE(state_while_open, QStringLiteral("BEFORE"));
         QVERIFY(peer->wait_for("H\nG7901\n", 1000));
-        QCOMPARE(gui->var_state->get(), QStringLiteral("STATE_NORMAL"));
+        QCOMPARE(label_text(gui.get(), "label_state"), QStringLiteral("STATE_NORMAL"));
     }
 
     // The save refusal while connected asks for homing and drops a parked target.

@@ -6,6 +6,7 @@
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "testkit/pty_peer.h"
 #include "widgets/settings.h"
 
@@ -25,6 +26,8 @@
 #include <functional>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::find;
 using zachs::testkit::PtyPeer;
 using zachs::testkit::RecordingDialogs;
 
@@ -178,7 +181,7 @@ private slots:
         QFETCH(QString, text);
         ZAchsGUI gui(nullptr);
         const QString port = QStringLiteral("/nonexistent/") + text;
-        gui.port_var->set(port);
+        choose_port(&gui, port);
         Shown s;
         QVERIFY(with_modal([&] { gui.toggle_connection(); },
                            [&](QWidget* modal) { s = message_text(modal); }));
@@ -199,7 +202,7 @@ private slots:
         QVERIFY(QFile::link(peer.slave_path(), link));
         RecordingDialogs dialogs;
         ZAchsGUI gui(&dialogs);
-        gui.port_var->set(link);
+        choose_port(&gui, link);
         gui.toggle_connection();
         QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.last_text()));
         const Shown s = shown(gui.findChild<QLabel*>(QStringLiteral("label_conn_status")));
@@ -229,7 +232,7 @@ private slots:
         QCOMPARE(pixel(gui.menuBar(), -2, 2).name(),
                  QApplication::palette().color(QPalette::Window).name());
         QVERIFY(QApplication::palette().color(QPalette::Window) != PANEL_WINDOW);
-        QCOMPARE(gui.footer->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(find<QLabel>(&gui, "footer")->font().pointSize(), UI_FONT_SIZE_PT);
         QCOMPARE(gui.centralWidget()->font().pointSize(), UI_FONT_SIZE_PT);
 
         ErrorRecord err;
