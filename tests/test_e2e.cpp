@@ -1,5 +1,7 @@
 // End to end: the panel against the controller simulator on a pseudo-terminal.
 
+#include "core/units.h"
+#include "gui/connection_panel.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
@@ -7,23 +9,68 @@
 #include "testkit/panel_fixture.h"
 #include "testkit/sim_process.h"
 #include "widgets/lamp_canvas.h"
+#include "widgets/round_button.h"
 
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 using namespace zachs;
+using zachs::testkit::choose_port;
+using zachs::testkit::click;
+using zachs::testkit::entry_text;
+using zachs::testkit::find;
 using zachs::testkit::hold_up;
+using zachs::testkit::label_text;
 using zachs::testkit::PanelFixture;
 using zachs::testkit::RecordingDialogs;
 using zachs::testkit::SimProcess;
+using zachs::testkit::type_into;
+
+namespace {
+
+// Collects the texts a label shows as the event loop lets them through: the text is
+// compared before every event the application delivers and whenever the loop goes
+// idle, so each status poll's result is seen (several status lines within one poll
+// show as the last of them).
+class LabelWatch : public QObject {
+public:
+    LabelWatch(QLabel* label, QStringList* texts)
+        : label_(label), last_(label->text()), texts_(texts) {
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { look(); });
+    }
+    ~LabelWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        look();
+        return false;
+    }
+
+private:
+    void look() {
+        if (label_ && label_->text() != last_) {
+            last_ = label_->text();
+            *texts_ << last_;
+        }
+    }
+    QPointer<QLabel> label_;
+    QString last_;
+    QStringList* texts_;
+};
+
+} // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -46,16 +93,18 @@ private:
                                         runtime->path() + QStringLiteral("/zachs-sim")} +
                             args),
                  qPrintable(sim->last_error()));
-        gui->findChild<QPushButton*>("btn_refresh_ports")->click();
+        click(gui.get(), "btn_refresh_ports");
         const QString link = runtime->path() + QStringLiteral("/zachs-sim/sim-%1").arg(sim->pid());
-        QVERIFY2(gui->list_serial_ports().contains(link), qPrintable(link));
-        const int index = gui->combo_ports->findText(link);
-        QVERIFY(index >= 0);
-        gui->combo_ports->setCurrentIndex(index);
-        emit gui->combo_ports->textActivated(link);
-        QCOMPARE(gui->port_var->get(), link);
-        gui->btn_connect->click();
-        QVERIFY(gui->ser);
+        QVERIFY2(list_serial_ports().contains(link), qPrintable(link));
+        auto* combo = find<QComboBox>(gui.get(), "combo_ports");
+        QVERIFY(combo->findText(link) >= 0);
+        choose_port(gui.get(), link);
+        QCOMPARE(combo->currentText(), link);
+        click(gui.get(), "btn_connect");
+        QVERIFY(gui->is_connected());
+        // The chosen port is the one connected to.
+        QCOMPARE(label_text(gui.get(), "label_conn_status"),
+                 QStringLiteral("Verbunden mit ") + link);
         QVERIFY(sim->wait_for_command(QStringLiteral("H"), 3000));
     }
 
@@ -75,57 +124,65 @@ private slots:
     void display_follows_axis() {
         QStringList states;
         QStringList yellow_while;
-        connect(gui->var_state, &TextVar::changed, this, [&](const QString& s) { states << s; });
+        const LabelWatch state_watch(find<QLabel>(gui.get(), "label_state"), &states);
         start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("2")});
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("STATE_HOMING")), 3000);
-        if (gui->var_state->get() == QLatin1String("STATE_HOMING")) {
-            QCOMPARE(gui->var_moving->get(), QStringLiteral("fährt"));
-            QCOMPARE(gui->canvas_leds->lamp(1).fill, QStringLiteral("#ffff00"));
+        if (label_text(gui.get(), "label_state") == QLatin1String("STATE_HOMING")) {
+            QCOMPARE(label_text(gui.get(), "label_moving"), QStringLiteral("fährt"));
+            QCOMPARE(find<LampCanvas>(gui.get(), "canvas_leds")->lamp(1).fill.name(),
+                     QStringLiteral("#ffff00"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("STATE_NORMAL"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"),
+                                  QStringLiteral("STATE_NORMAL"), 10000);
         QCOMPARE(states.mid(states.indexOf(QStringLiteral("STATE_HOMING"))),
                  (QStringList{QStringLiteral("STATE_HOMING"), QStringLiteral("STATE_BACKOFF"),
                               QStringLiteral("STATE_NORMAL")}));
         QVERIFY(gui->sequencer().homed());
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("0"), 2000);
-        QCOMPARE(gui->var_position_cm->get(), QStringLiteral("0.00"));
-        QCOMPARE(gui->var_moving->get(), QStringLiteral("steht"));
-        QCOMPARE(gui->var_error->get(), QStringLiteral("kein Fehler"));
-        QCOMPARE(gui->canvas_leds->lamp(0).fill, QStringLiteral("#00ff00"));
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_position"), QStringLiteral("0"),
+                                  2000);
+        QCOMPARE(label_text(gui.get(), "label_position_cm"), QStringLiteral("0.00"));
+        QCOMPARE(label_text(gui.get(), "label_moving"), QStringLiteral("steht"));
+        QCOMPARE(label_text(gui.get(), "label_error"), QStringLiteral("kein Fehler"));
+        QCOMPARE(find<LampCanvas>(gui.get(), "canvas_leds")->lamp(0).fill.name(),
+                 QStringLiteral("#00ff00"));
+        QCOMPARE(find<RoundButton>(gui.get(), "usb_button")->caption(), QStringLiteral("USB OK"));
 
         // Jog up with the round button, release: the axis stops above zero.
-        QTest::mousePress(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
-                          gui->btn_up->rect().center());
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("fährt"), 2000);
+        RoundButton* up = find<RoundButton>(gui.get(), "btn_up");
+        testkit::press(up);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_moving"), QStringLiteral("fährt"),
+                                  2000);
         QTest::qWait(300);
-        QTest::mouseRelease(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
-                            gui->btn_up->rect().center());
+        testkit::release(up);
         QVERIFY(sim->wait_for_command(QStringLiteral("u"), 2000));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_moving"), QStringLiteral("steht"),
+                                  2000);
         QTest::qWait(250);
-        const QString steps = gui->var_position->get();
+        const QString steps = label_text(gui.get(), "label_position");
         QVERIFY(steps.toLongLong() > 0);
-        QCOMPARE(gui->last_pos_steps, steps.toLongLong());
+        // The panel took that position for its own: "Merken" stores its cm text.
+        click(gui.get(), "btn_set_pos1");
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"),
+                 QString::fromStdString(format_cm(steps_to_cm(steps.toLongLong()))));
         QTest::qWait(300);
-        QCOMPARE(gui->var_position->get(), steps); // stopped for good
+        QCOMPARE(label_text(gui.get(), "label_position"), steps); // stopped for good
     }
 
     // Go-to 12,5 from disconnected to done, and a reset answered by NOT_HOMED
     // followed by a new homing run that still reaches the target.
     void go_to_with_homing_and_not_homed_recovery() {
-        gui->pos1_entry->setText(QStringLiteral("12,5"));
-        gui->_update_go_buttons();
-        gui->btn_go_pos1->click();
+        type_into(gui.get(), "pos1_entry", QStringLiteral("12,5"));
+        click(gui.get(), "btn_go_pos1");
         QCOMPARE(dialogs->last_title(), QStringLiteral("Nicht verbunden"));
         dialogs->clear();
 
         start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("10"),
                            QStringLiteral("--period-ms"), QStringLiteral("10")});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_state->get(), QStringLiteral("STATE_NORMAL"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"),
+                                  QStringLiteral("STATE_NORMAL"), 10000);
         sim->clear_commands();
-        gui->btn_go_pos1->click();
+        click(gui.get(), "btn_go_pos1");
         QVERIFY(dialogs->messages.isEmpty());
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QVERIFY(sim->wait_for_command(QStringLiteral("H"), 1000));
@@ -143,9 +200,11 @@ private slots:
         // The panel homes again and then reaches the target.
         QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("H")), 2, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(sim->count_command(QStringLiteral("G98765")), 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("98765"), 15000);
-        QCOMPARE(gui->var_position_cm->get(), QStringLiteral("12.50"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_position"), QStringLiteral("98765"),
+                                  15000);
+        QCOMPARE(label_text(gui.get(), "label_position_cm"), QStringLiteral("12.50"));
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_moving"), QStringLiteral("steht"),
+                                  3000);
         QCOMPARE(dialogs->messages.size(), 1);
         QStringList cmds = sim->commands();
         QCOMPARE(cmds.filter(QStringLiteral("G")).size(), 2);
@@ -158,12 +217,13 @@ private slots:
         sim->control(QStringLiteral("hangup"));
         QVERIFY(sim->wait_for_exit(3000));
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 2600);
-        QVERIFY(!gui->serial_running->load());
-        QCOMPARE(gui->btn_connect->text(), QStringLiteral("Trennen"));
-        const QString c = gui->usb_button->current_color;
-        QTRY_VERIFY_WITH_TIMEOUT(gui->usb_button->current_color != c, 1200);
+        QVERIFY(!gui->receiver_flag()->load());
+        QCOMPARE(find<QPushButton>(gui.get(), "btn_connect")->text(), QStringLiteral("Trennen"));
+        const RoundButton* usb = find<RoundButton>(gui.get(), "usb_button");
+        const QString c = usb->face_color().name();
+        QTRY_VERIFY_WITH_TIMEOUT(usb->face_color().name() != c, 1200);
         QVERIFY(dialogs->messages.isEmpty());
-        gui->btn_connect->click();
+        click(gui.get(), "btn_connect");
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
     }
 
@@ -175,7 +235,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Timeout, 3500);
         sim->control(QStringLiteral("silence off"));
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 1500);
-        QCOMPARE(gui->usb_button->text, QStringLiteral("USB OK"));
+        QCOMPARE(find<RoundButton>(gui.get(), "usb_button")->caption(), QStringLiteral("USB OK"));
     }
 
     // Garbage, an overlong line and an unknown error line: the panel keeps working.
@@ -192,10 +252,12 @@ private slots:
                 m.text == QStringLiteral("ERR;LIMIT"))
                 saw_limit = true;
         QVERIFY(saw_limit);
-        QVERIFY(gui->serial_running->load());
-        // Status lines still arrive and are shown.
-        gui->var_state->set(QStringLiteral("-"));
-        QTRY_VERIFY_WITH_TIMEOUT(gui->var_state->get().startsWith(QStringLiteral("STATE_")), 2000);
+        QVERIFY(gui->receiver_flag()->load());
+        // Status lines still arrive and are shown: the state text is blanked here and
+        // comes back with the next one.
+        find<QLabel>(gui.get(), "label_state")->setText(QStringLiteral("-"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label_text(gui.get(), "label_state").startsWith(QStringLiteral("STATE_")), 2000);
     }
 
     // An operator's session with real dialogs and real files: three positions
@@ -214,45 +276,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed(), 10000);
 
         // Jog to three places and store them.
-        const QString stored_before = gui->var_position_cm->get();
-        QPushButton* store[3] = {gui->findChild<QPushButton*>("btn_set_pos1"),
-                                 gui->findChild<QPushButton*>("btn_set_pos2"),
-                                 gui->findChild<QPushButton*>("btn_set_pos3")};
+        const QString stored_before = label_text(gui.get(), "label_position_cm");
+        const char* store[3] = {"btn_set_pos1", "btn_set_pos2", "btn_set_pos3"};
+        const char* fields[3] = {"pos1_entry", "pos2_entry", "pos3_entry"};
+        RoundButton* up = find<RoundButton>(gui.get(), "btn_up");
         QStringList stored;
         for (int i = 0; i < 3; ++i) {
-            QTest::mousePress(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
-                              gui->btn_up->rect().center());
+            testkit::press(up);
             QTest::qWait(150 + 100 * i);
-            QTest::mouseRelease(gui->btn_up, Qt::LeftButton, Qt::NoModifier,
-                                gui->btn_up->rect().center());
-            QTRY_COMPARE_WITH_TIMEOUT(gui->var_moving->get(), QStringLiteral("steht"), 3000);
+            testkit::release(up);
+            QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_moving"),
+                                      QStringLiteral("steht"), 3000);
             QTest::qWait(100);
-            store[i]->click();
-            stored << (i == 0   ? gui->pos1_entry
-                       : i == 1 ? gui->pos2_entry
-                                : gui->pos3_entry)
-                          ->text();
+            click(gui.get(), store[i]);
+            stored << entry_text(gui.get(), fields[i]);
         }
         QVERIFY(stored[0] != stored_before);
         // Drive to each; the display ends within 0.01 cm of the stored value.
-        QPushButton* go[3] = {gui->btn_go_pos1, gui->btn_go_pos2, gui->btn_go_pos3};
+        const char* go[3] = {"btn_go_pos1", "btn_go_pos2", "btn_go_pos3"};
         for (int i : {0, 2, 1}) {
-            QVERIFY(go[i]->isEnabled());
-            go[i]->click();
+            QVERIFY(find<QPushButton>(gui.get(), go[i])->isEnabled());
+            click(gui.get(), go[i]);
             // Done means: homed, nothing parked, standing still in STATE_NORMAL at the
             // stored value. The position text alone is not enough: the homing run
             // passes the stored value on its way down, and a target released by a
             // stale STATE_NORMAL line comes back as NOT_HOMED and a second homing.
-            QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed() &&
-                                         !gui->sequencer().pending_target() &&
-                                         gui->sequencer().target_in_flight() &&
-                                         gui->var_state->get() == QStringLiteral("STATE_NORMAL") &&
-                                         gui->var_moving->get() == QStringLiteral("steht") &&
-                                         gui->var_position_cm->get() == stored[i],
-                                     15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                gui->sequencer().homed() && !gui->sequencer().pending_target() &&
+                    gui->sequencer().target_in_flight() &&
+                    label_text(gui.get(), "label_state") == QStringLiteral("STATE_NORMAL") &&
+                    label_text(gui.get(), "label_moving") == QStringLiteral("steht") &&
+                    label_text(gui.get(), "label_position_cm") == stored[i],
+                15000);
         }
-        gui->notes_text->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
-        gui->speed_entry->setText(QStringLiteral("0,5"));
+        find<QPlainTextEdit>(gui.get(), "notes_text")
+            ->setPlainText(QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
+        type_into(gui.get(), "speed_entry", QStringLiteral("0,5"));
         // A go-to released by a status line sent before the controller took the
         // homing command is refused with NOT_HOMED; the panel warns once and homes
         // again. Nothing else may have come up.
@@ -264,7 +323,7 @@ private slots:
         // Save: the save dialog takes a name without suffix; ".json" is added.
         QVERIFY(gui->sequencer().homed());
         operator_hand.file_answers << folder.filePath(QStringLiteral("projekt"));
-        gui->findChild<QPushButton*>("btn_save")->click();
+        click(gui.get(), "btn_save");
         const QString file = folder.filePath(QStringLiteral("projekt.json"));
         QCOMPARE(operator_hand.file_dialog_titles, QStringList{"Projekt speichern unter"});
         QCOMPARE(operator_hand.file_dialog_filters,
@@ -280,22 +339,21 @@ private slots:
         again->show();
         QVERIFY(QTest::qWaitForWindowExposed(again.get()));
         gui.reset(again.release());
-        QCOMPARE(gui->pos1_entry->text(), QString());
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"), QString());
         operator_hand.file_answers << file;
-        gui->findChild<QPushButton*>("btn_load")->click();
+        click(gui.get(), "btn_load");
         QTRY_COMPARE(operator_hand.messages.size(), 2);
         QCOMPARE(operator_hand.messages[1].title, QStringLiteral("Geladen"));
-        const QLineEdit* fields[3] = {gui->pos1_entry, gui->pos2_entry, gui->pos3_entry};
         for (int i = 0; i < 3; ++i) {
             // A stored 1.27 comes back as the same number (in its shortest form).
-            QCOMPARE(fields[i]->text().toDouble(), stored[i].toDouble());
-            QVERIFY(gui->findChild<QPushButton*>(QStringLiteral("btn_go_pos%1").arg(i + 1))
-                        ->isEnabled());
+            QCOMPARE(entry_text(gui.get(), fields[i]).toDouble(), stored[i].toDouble());
+            QVERIFY(find<QPushButton>(gui.get(), go[i])->isEnabled());
         }
-        QCOMPARE(gui->notes(), QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,5"));
-        QCOMPARE(gui->entry_filename->text(), file);
-        QVERIFY(gui->label_created->text() != QStringLiteral("-"));
+        QCOMPARE(find<QPlainTextEdit>(gui.get(), "notes_text")->toPlainText(),
+                 QStringLiteral("Düse 2 prüfen\nAbstand A = 3 mm"));
+        QCOMPARE(entry_text(gui.get(), "speed_entry"), QStringLiteral("0,5"));
+        QCOMPARE(entry_text(gui.get(), "entry_filename"), file);
+        QVERIFY(label_text(gui.get(), "label_created") != QStringLiteral("-"));
     }
 
     // Files far above the size limit, chosen in the real file dialog while the axis
@@ -342,11 +400,11 @@ private slots:
         }
         out.close();
 
-        gui->pos1_entry->setText(QStringLiteral("3,5"));
-        gui->speed_var->set(QStringLiteral("0,7"));
+        type_into(gui.get(), "pos1_entry", QStringLiteral("3,5"));
+        type_into(gui.get(), "speed_entry", QStringLiteral("0,7"));
         testkit::ModalDriver operator_hand;
         operator_hand.file_answers << file;
-        gui->findChild<QPushButton*>("btn_load")->click();
+        click(gui.get(), "btn_load");
         QTRY_COMPARE(operator_hand.messages.size(), 1);
         QCOMPARE(operator_hand.file_dialog_titles, QStringList{QStringLiteral("Projekt laden")});
         QCOMPARE(operator_hand.messages[0].kind, MessageKind::Error);
@@ -356,16 +414,17 @@ private slots:
                                 "%1 Bytes (höchstens 4194304 Bytes = 4 MiB).")
                      .arg(size));
         // Nothing changed.
-        QCOMPARE(gui->pos1_entry->text(), QStringLiteral("3,5"));
-        QCOMPARE(gui->speed_var->get(), QStringLiteral("0,7"));
-        QCOMPARE(gui->entry_filename->text(), QString());
-        QCOMPARE(gui->label_created->text(), QStringLiteral("-"));
+        QCOMPARE(entry_text(gui.get(), "pos1_entry"), QStringLiteral("3,5"));
+        QCOMPARE(entry_text(gui.get(), "speed_entry"), QStringLiteral("0,7"));
+        QCOMPARE(entry_text(gui.get(), "entry_filename"), QString());
+        QCOMPARE(label_text(gui.get(), "label_created"), QStringLiteral("-"));
         // The panel is alive: the axis homes and the display follows it.
         QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed(), 15000);
-        QVERIFY(gui->ser && gui->ser->receiver_running());
+        QVERIFY(gui->connection() && gui->connection()->receiver_running());
         sim->control(QStringLiteral("silence on"));
         sim->control(QStringLiteral("raw STATUS;STATE_NORMAL;0;0;0;0;4321"));
-        QTRY_COMPARE_WITH_TIMEOUT(gui->var_position->get(), QStringLiteral("4321"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_position"), QStringLiteral("4321"),
+                                  3000);
     }
 
     // Closing the window while connected during a flood: the receiver has ended by
@@ -373,7 +432,7 @@ private slots:
     // status queue once after being stopped.
     void window_closed_during_flood_ends_receiver() {
         start_and_connect({QStringLiteral("--flood")});
-        QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue.size() > 0 ||
+        QTRY_VERIFY_WITH_TIMEOUT(gui->status_queue().size() > 0 ||
                                      gui->usb_watchdog().state() == UsbWatchdog::State::Ok,
                                  2000);
         QCOMPARE(SerialConnection::live_receivers(), 1);
@@ -388,18 +447,19 @@ private slots:
     // Quick connect/disconnect while the controller floods status lines.
     void quick_cycles_during_flood() {
         start_and_connect({QStringLiteral("--flood")});
+        QPushButton* connect_button = find<QPushButton>(gui.get(), "btn_connect");
         for (int i = 0; i < 30; ++i) {
-            gui->btn_connect->click(); // Trennen
-            QVERIFY(!gui->ser);
-            const std::size_t frozen = gui->status_queue.size();
+            connect_button->click(); // Trennen
+            QVERIFY(!gui->is_connected());
+            const std::size_t frozen = gui->status_queue().size();
             QTest::qWait(1);
-            QVERIFY(gui->status_queue.size() <= frozen);
-            gui->btn_connect->click(); // Verbinden
-            QVERIFY(gui->ser);
+            QVERIFY(gui->status_queue().size() <= frozen);
+            connect_button->click(); // Verbinden
+            QVERIFY(gui->is_connected());
             QTest::qWait(i % 7);
         }
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
-        gui->btn_connect->click();
+        connect_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
     }
 
@@ -421,19 +481,20 @@ private slots:
         QFETCH(int, held_up_ms);
         start_and_connect({QStringLiteral("--flood")});
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
+        QPushButton* connect_button = find<QPushButton>(gui.get(), "btn_connect");
         for (int i = 0; i < 10; ++i) {
-            gui->btn_connect->click(); // Trennen
-            QVERIFY(!gui->ser);
-            gui->btn_connect->click(); // Verbinden
-            QVERIFY(gui->ser);
+            connect_button->click(); // Trennen
+            QVERIFY(!gui->is_connected());
+            connect_button->click(); // Verbinden
+            QVERIFY(gui->is_connected());
             QTest::qWait(i % 3);
         }
         QVERIFY(SerialConnection::live_receivers() >= 1);
         if (held_up_ms > 0)
-            hold_up(gui->ser->thread(), held_up_ms);
+            hold_up(gui->connection()->thread(), held_up_ms);
         if (!connected_at_close)
-            gui->btn_connect->click(); // Trennen
-        QCOMPARE(bool(gui->ser), connected_at_close);
+            connect_button->click(); // Trennen
+        QCOMPARE(gui->is_connected(), connected_at_close);
         QElapsedTimer took;
         took.start();
         gui.reset();
