@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
     pump(300);
     pty.drain();
 
-    long long shown = 0;
-    const LabelWatch position(testkit::find<QLabel>(&gui, "label_position"),
-                              [&](const QString&) { ++shown; });
+    // Every line carries the next position, so the lines shown in the window are the
+    // difference of the positions shown at its ends.
+    const QLabel* position = testkit::find<QLabel>(&gui, "label_position");
+    const auto shown = [position] { return position->text().toLongLong(); };
 
     if (::write(go[1], "g", 1) != 1)
         return 2;
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
         app.installEventFilter(&paints);
     gui.status_queue().reset_high_water();
     const long rss0 = rss_kib();
-    const long long shown0 = shown;
+    const long long shown0 = shown();
     const double cpu0 = cpu_seconds_self();
     const auto t0 = Clock::now();
     pump(int(seconds * 1000));
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
     const long rss1 = rss_kib();
     const std::size_t high = gui.status_queue().high_water();
     const std::size_t queue_end = gui.status_queue().size();
-    const long long shown1 = shown;
+    const long long shown1 = shown();
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

@@ -9,14 +9,14 @@
 #include "testkit/pty_peer.h"
 #include "testkit/sim_process.h"
 
-#include <QAccessible>
-#include <QAccessibleEvent>
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -124,41 +124,42 @@ inline bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
 
 // ---- what the panel shows ---------------------------------------------------------
 
-// Calls `on_change` with the new text at every change of the label's text, the
-// moment it happens: QLabel::setText() reports a real change of its text to the
-// accessibility layer, and this program takes those reports itself (no screen
-// reader is involved). Every change is seen, also several within one poll of the
-// panel's status queue.
-class LabelWatch {
+// Reports the changes of a label's text as the event loop lets them through: the
+// text is compared before every event the application delivers and whenever the
+// loop goes idle, so a change is seen right after the status poll that made it.
+// Several changes within one poll are seen as the last of them.
+class LabelWatch : public QObject {
 public:
     LabelWatch(QLabel* label, std::function<void(const QString&)> on_change)
-        : label_(label), on_change_(std::move(on_change)) {
-        static const bool installed = [] {
-            QAccessible::installUpdateHandler(&LabelWatch::report);
-            QAccessible::setActive(true);
-            return true;
-        }();
-        (void)installed;
-        watches().push_back(this);
+        : label_(label), last_(label->text()), on_change_(std::move(on_change)) {
+        QCoreApplication::instance()->installEventFilter(this);
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(); });
     }
-    ~LabelWatch() { std::erase(watches(), this); }
+    ~LabelWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
     LabelWatch(const LabelWatch&) = delete;
     LabelWatch& operator=(const LabelWatch&) = delete;
 
-private:
-    static std::vector<LabelWatch*>& watches() {
-        static std::vector<LabelWatch*> all;
-        return all;
-    }
-    static void report(QAccessibleEvent* event) {
-        if (event->type() != QAccessible::NameChanged)
+    // Compares now (also called by the loop).
+    void look() {
+        if (!label_)
             return;
-        for (LabelWatch* w : watches())
-            if (event->object() == w->label_)
-                w->on_change_(w->label_->text());
+        const QString text = label_->text();
+        if (text != last_) {
+            last_ = text;
+            on_change_(last_);
+        }
     }
 
-    QLabel* label_;
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        look();
+        return false;
+    }
+
+private:
+    QPointer<QLabel> label_;
+    QString last_;
     std::function<void(const QString&)> on_change_;
 };
 
