@@ -352,6 +352,9 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     std::optional<LabelWatch> watch(
         std::in_place, find<QLabel>(&gui, "label_position"),
         [&](const QString& v) { got = got || v == QLatin1String("4242"); });
+    // The panel shows the last line of each status poll: without the regular status
+    // lines, the marker line stays shown until it is seen.
+    sim.control(QStringLiteral("silence on"));
     const auto t0 = Clock::now();
     sim.control(QStringLiteral("overlong %1").arg(BYTES));
     // Queued behind the overlong line: the first line after it.
@@ -364,6 +367,7 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     }
     const double transfer_ms = ms_between(t0, Clock::now());
     watch.reset();
+    sim.control(QStringLiteral("silence off"));
     pump(500);
     const long rss1 = rss_kib();
     peak = std::max(peak, rss1);
@@ -422,7 +426,10 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
     std::printf("rss_before_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n", rss0, peak, rss_end);
     check(sim.running(), "simulator still running");
     check(gui.receiver_flag()->load(), "receiver still running");
-    // The garbage may have left half a line: the first line feed ends it.
+    // The garbage may have left half a line: the first line feed ends it. The
+    // regular status lines pause meanwhile, so the marker line stays shown until it
+    // is seen (the panel shows the last line of each status poll).
+    sim.control(QStringLiteral("silence on"));
     sim.control(QStringLiteral("raw"));
     bool got = false;
     std::optional<LabelWatch> watch(
@@ -431,6 +438,7 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
     sim.control(QStringLiteral("raw STATUS;STATE_SERVICE;0;0;0;0;4343"));
     check(pump_until([&] { return got; }, 3000), "a status line sent afterwards is shown");
     watch.reset();
+    sim.control(QStringLiteral("silence off"));
     check(shows_status_again(gui, 2000), "regular status lines shown again");
     check(peak - rss0 < 5 * 1024, "resident memory flat-ish (peak growth < 5 MB)");
     connect_button_of(gui)->click();
