@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -200,6 +201,27 @@ private slots:
         QTRY_COMPARE(label_text(gui.get(), "label_position"), QStringLiteral("77"));
         QVERIFY(gui->auto_light().blink_on());
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#ffff00"));
+    }
+
+    // Every record the poll drains is reported once, in order, and only after the
+    // panels show it.
+    void status_shown_once_per_record() {
+        QSignalSpy shown(gui.get(), &ZAchsGUI::status_shown);
+        QStringList positions_at_signal;
+        connect(gui.get(), &ZAchsGUI::status_shown, this,
+                [&] { positions_at_signal << label_text(gui.get(), "label_position"); });
+        for (std::int64_t pos : {5, 6, 7})
+            gui->status_queue().push(record("STATE_NORMAL", false, false, pos));
+        QTRY_COMPARE(shown.count(), 3);
+        QCOMPARE(positions_at_signal, (QStringList{"5", "6", "7"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(shown.at(i).at(0).value<StatusRecord>().pos, std::int64_t(5 + i));
+        // An error line is not a status record.
+        ErrorRecord error;
+        error.line = "ERR;X";
+        gui->status_queue().push(error);
+        QTest::qWait(3 * ZAchsGUI::STATUS_POLL_MS);
+        QCOMPARE(shown.count(), 3);
     }
 
     void usb_light_through_its_states() {

@@ -235,6 +235,8 @@ void ZAchsGUI::update_status_gui(const StatusRecord& status) {
     // 5. USB light and its watchdog (the monotonic clock, not the record's time).
     usb_watchdog_.on_status(std::chrono::steady_clock::now());
     position_panel_->show_usb_light(usb_watchdog_.look());
+
+    emit status_shown(status);
 }
 
 void ZAchsGUI::handle_error_gui(const ErrorRecord& record) {

@@ -82,6 +82,11 @@ public slots:
     void load_project();
     void show_about();
 
+signals:
+    // A status record has been shown: emitted once per record, after every panel
+    // shows it and the decisions it caused have been carried out.
+    void status_shown(const zachs::StatusRecord& status);
+
 private:
     void init_theme();
     void create_menubar();
