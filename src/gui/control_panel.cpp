@@ -19,42 +19,43 @@ ControlPanel::ControlPanel(QWidget* parent) : QGroupBox(QStringLiteral("Steuerun
     grid->set_column_weight(0, 1);
     grid->set_column_weight(1, 1);
 
-    auto make = [this](double diameter, const char* colour, const char* caption,
-                       const char* caption_colour) {
-        return new RoundButton(RoundButton::Kind::Button, diameter,
-                               QColor(QString::fromLatin1(colour)), QString::fromLatin1(caption),
-                               QColor(QString::fromLatin1(caption_colour)), this);
+    // Each button: what it sends when pressed and when released (empty: nothing).
+    // HOME sends nothing itself; the window's sequencer decides.
+    const struct {
+        const char* name;
+        int row;
+        int column;
+        double diameter;
+        const char* colour;
+        const char* caption;
+        const char* caption_colour;
+        std::string_view on_press;
+        std::string_view on_release;
+        bool reports_home = false;
+    } defs[] = {
+        {"btn_stop", 0, 0, 140, "#cc0000", "STOP", "white", CMD_STOP, {}},
+        {"btn_up", 0, 1, 140, "#0066ff", "AUF", "white", CMD_UP_START, CMD_UP_END},
+        {"btn_ack", 1, 0, 140, "#ffcc00", "RESET", "black", CMD_RESET, {}},
+        {"btn_down", 1, 1, 140, "#ff9900", "AB", "white", CMD_DOWN_START, CMD_DOWN_END},
+        {"btn_home", 2, 0, 120, "#00aa00", "HOME", "white", {}, {}, true},
+        {"btn_service", 2, 1, 120, "#66aa66", "SERVICE", "white", CMD_SERVICE, {}},
     };
-    auto send_on = [this](RoundButton* button, void (RoundButton::*signal)(),
-                          std::string_view cmd) {
-        connect(button, signal, this, [this, cmd] { emit command(bytes(cmd)); });
-    };
-
-    RoundButton* stop = make(140, "#cc0000", "STOP", "white");
-    add_button(stop, "btn_stop", 0, 0);
-    send_on(stop, &RoundButton::pressed, CMD_STOP);
-
-    RoundButton* up = make(140, "#0066ff", "AUF", "white");
-    add_button(up, "btn_up", 0, 1);
-    send_on(up, &RoundButton::pressed, CMD_UP_START);
-    send_on(up, &RoundButton::released, CMD_UP_END);
-
-    RoundButton* ack = make(140, "#ffcc00", "RESET", "black");
-    add_button(ack, "btn_ack", 1, 0);
-    send_on(ack, &RoundButton::pressed, CMD_RESET);
-
-    RoundButton* down = make(140, "#ff9900", "AB", "white");
-    add_button(down, "btn_down", 1, 1);
-    send_on(down, &RoundButton::pressed, CMD_DOWN_START);
-    send_on(down, &RoundButton::released, CMD_DOWN_END);
-
-    RoundButton* home = make(120, "#00aa00", "HOME", "white");
-    add_button(home, "btn_home", 2, 0);
-    connect(home, &RoundButton::pressed, this, &ControlPanel::home_pressed);
-
-    RoundButton* service = make(120, "#66aa66", "SERVICE", "white");
-    add_button(service, "btn_service", 2, 1);
-    send_on(service, &RoundButton::pressed, CMD_SERVICE);
+    for (const auto& d : defs) {
+        auto* button = new RoundButton(
+            RoundButton::Kind::Button, d.diameter, QColor(QString::fromLatin1(d.colour)),
+            QString::fromLatin1(d.caption), QColor(QString::fromLatin1(d.caption_colour)), this);
+        button->setObjectName(QString::fromLatin1(d.name));
+        place(grid, button, d.row, d.column, QString(), pad(20), pad(10));
+        buttons_ << button;
+        if (!d.on_press.empty())
+            connect(button, &RoundButton::pressed, this,
+                    [this, cmd = d.on_press] { emit command(bytes(cmd)); });
+        if (!d.on_release.empty())
+            connect(button, &RoundButton::released, this,
+                    [this, cmd = d.on_release] { emit command(bytes(cmd)); });
+        if (d.reports_home)
+            connect(button, &RoundButton::pressed, this, &ControlPanel::home_pressed);
+    }
 }
 
 ControlPanel::~ControlPanel() {
@@ -62,12 +63,6 @@ ControlPanel::~ControlPanel() {
     // base class destroys them; nothing is sent on the way out.
     for (RoundButton* button : buttons_)
         button->blockSignals(true);
-}
-
-void ControlPanel::add_button(RoundButton* button, const char* name, int row, int column) {
-    button->setObjectName(QString::fromLatin1(name));
-    place(static_cast<QGridLayout*>(layout()), button, row, column, QString(), pad(20), pad(10));
-    buttons_ << button;
 }
 
 } // namespace zachs

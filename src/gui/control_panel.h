@@ -23,7 +23,6 @@ signals:
     void home_pressed();
 
 private:
-    void add_button(RoundButton* button, const char* name, int row, int column);
     QList<RoundButton*> buttons_;
 };
 
