@@ -11,14 +11,12 @@
 #include "widgets/lamp_canvas.h"
 #include "widgets/round_button.h"
 
-#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,42 +33,6 @@ using zachs::testkit::PanelFixture;
 using zachs::testkit::RecordingDialogs;
 using zachs::testkit::SimProcess;
 using zachs::testkit::type_into;
-
-namespace {
-
-// Collects the texts a label shows as the event loop lets them through: the text is
-// compared before every event the application delivers and whenever the loop goes
-// idle, so each status poll's result is seen (several status lines within one poll
-// show as the last of them).
-class LabelWatch : public QObject {
-public:
-    LabelWatch(QLabel* label, QStringList* texts)
-        : label_(label), last_(label->text()), texts_(texts) {
-        QCoreApplication::instance()->installEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                [this] { look(); });
-    }
-    ~LabelWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        look();
-        return false;
-    }
-
-private:
-    void look() {
-        if (label_ && label_->text() != last_) {
-            last_ = label_->text();
-            *texts_ << last_;
-        }
-    }
-    QPointer<QLabel> label_;
-    QString last_;
-    QStringList* texts_;
-};
-
-} // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
@@ -124,7 +86,13 @@ private slots:
     void display_follows_axis() {
         QStringList states;
         QStringList yellow_while;
-        const LabelWatch state_watch(find<QLabel>(gui.get(), "label_state"), &states);
+        // The state of every record shown, each change once.
+        QObject follower;
+        connect(gui.get(), &ZAchsGUI::status_shown, &follower, [&](const StatusRecord& status) {
+            const QString state = QString::fromStdString(status.state);
+            if (states.isEmpty() || states.last() != state)
+                states << state;
+        });
         start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("2")});
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(states.contains(QStringLiteral("STATE_HOMING")), 3000);
