@@ -29,7 +29,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 using namespace zachs;
@@ -265,8 +264,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         if (!usb_is(gui, UsbWatchdog::State::Ok, 3000))
             harness_error(QStringLiteral("no status from the simulator"));
         QStringList states;
-        std::optional<LabelWatch> watch(std::in_place, find<QLabel>(&gui, "label_state"),
-                                        [&](const QString& s) { states << s; });
+        auto c = follow_label(gui, "label_state", [&](const QString& s) { states << s; });
         const auto t_cmd = Clock::now();
         sim.control(QStringLiteral("hangup-mid-line"));
         if (!sim.wait_for_exit(3000))
@@ -274,7 +272,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         const auto t_exit = Clock::now();
         const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const auto t_timeout = Clock::now();
-        watch.reset();
+        QObject::disconnect(c);
         bool odd = false;
         for (const QString& s : states)
             odd = odd || !s.startsWith(QLatin1String("STATE_"));
@@ -295,15 +293,13 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         pty.set_blocking(true);
         connect_to(gui, pty.slave_path());
         std::vector<long long> shown;
-        std::optional<LabelWatch> watch(std::in_place, find<QLabel>(&gui, "label_position"),
-                                        [&](const QString& v) { shown.push_back(v.toLongLong()); });
+        auto c = follow_label(gui, "label_position",
+                              [&](const QString& v) { shown.push_back(v.toLongLong()); });
         pump(300);
         pty.drain();
-        // Line by line, each once it is shown: the panel shows the last line of
-        // each status poll, so lines sent faster would be shown only in part.
         for (int n = 1; n <= 50; ++n) {
             pty.write_all(status_line(n));
-            pump_until([&] { return !shown.empty() && shown.back() >= n; }, 2000);
+            pump(2);
         }
         pty.write_all(std::string("STATUS;STATE_NORMAL;0;0;0;0;777777"));
         pump(300);
@@ -311,7 +307,7 @@ void run_hangup(ZAchsGUI& gui, const Options&) {
         const auto t_hang = Clock::now();
         const bool timed_out = usb_is(gui, UsbWatchdog::State::Timeout, 4000);
         const double to_ms = ms_between(t_hang, Clock::now());
-        watch.reset();
+        QObject::disconnect(c);
         bool in_order = !shown.empty();
         for (std::size_t i = 0; i < shown.size(); ++i)
             in_order = in_order && shown[i] == static_cast<long long>(i + 1);
@@ -349,12 +345,8 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
     const long rss0 = rss_kib();
     long peak = rss0;
     bool got = false;
-    std::optional<LabelWatch> watch(
-        std::in_place, find<QLabel>(&gui, "label_position"),
-        [&](const QString& v) { got = got || v == QLatin1String("4242"); });
-    // The panel shows the last line of each status poll: without the regular status
-    // lines, the marker line stays shown until it is seen.
-    sim.control(QStringLiteral("silence on"));
+    auto c = follow_label(gui, "label_position",
+                          [&](const QString& v) { got = got || v == QLatin1String("4242"); });
     const auto t0 = Clock::now();
     sim.control(QStringLiteral("overlong %1").arg(BYTES));
     // Queued behind the overlong line: the first line after it.
@@ -366,8 +358,7 @@ void run_overlong(ZAchsGUI& gui, const Options&) {
         peak = std::max(peak, rss_kib());
     }
     const double transfer_ms = ms_between(t0, Clock::now());
-    watch.reset();
-    sim.control(QStringLiteral("silence off"));
+    QObject::disconnect(c);
     pump(500);
     const long rss1 = rss_kib();
     peak = std::max(peak, rss1);
@@ -426,19 +417,14 @@ void run_garbage(ZAchsGUI& gui, const Options& o) {
     std::printf("rss_before_kib %ld\nrss_peak_kib %ld\nrss_end_kib %ld\n", rss0, peak, rss_end);
     check(sim.running(), "simulator still running");
     check(gui.receiver_flag()->load(), "receiver still running");
-    // The garbage may have left half a line: the first line feed ends it. The
-    // regular status lines pause meanwhile, so the marker line stays shown until it
-    // is seen (the panel shows the last line of each status poll).
-    sim.control(QStringLiteral("silence on"));
+    // The garbage may have left half a line: the first line feed ends it.
     sim.control(QStringLiteral("raw"));
     bool got = false;
-    std::optional<LabelWatch> watch(
-        std::in_place, find<QLabel>(&gui, "label_position"),
-        [&](const QString& v) { got = got || v == QLatin1String("4343"); });
+    auto c = follow_label(gui, "label_position",
+                          [&](const QString& v) { got = got || v == QLatin1String("4343"); });
     sim.control(QStringLiteral("raw STATUS;STATE_SERVICE;0;0;0;0;4343"));
     check(pump_until([&] { return got; }, 3000), "a status line sent afterwards is shown");
-    watch.reset();
-    sim.control(QStringLiteral("silence off"));
+    QObject::disconnect(c);
     check(shows_status_again(gui, 2000), "regular status lines shown again");
     check(peak - rss0 < 5 * 1024, "resident memory flat-ish (peak growth < 5 MB)");
     connect_button_of(gui)->click();
@@ -496,9 +482,8 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
 
     std::vector<long long> shown;
     shown.reserve(1 << 16);
-    std::optional<LabelWatch> position_watch(
-        std::in_place, find<QLabel>(&gui, "label_position"),
-        [&](const QString& v) { shown.push_back(v.toLongLong()); });
+    auto c = follow_label(gui, "label_position",
+                          [&](const QString& v) { shown.push_back(v.toLongLong()); });
     long long shown_at_box = -1;
     std::size_t queue_at_close = 0;
     std::size_t queue_high = 0;
@@ -546,17 +531,14 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
     const bool all = pump_until([&] { return !shown.empty() && shown.back() == total; }, 5000);
     watch.stop();
     queue_high = gui.status_queue().high_water();
-    position_watch.reset();
+    QObject::disconnect(c);
 
     bool strictly = true;
     for (std::size_t i = 1; i < shown.size(); ++i)
         strictly = strictly && shown[i] > shown[i - 1];
-    // The panel shows the last line of each status poll, so single lines are not
-    // seen one by one: every position shown is one written, the last one written is
-    // shown, and nothing is left in the queue.
-    bool complete = !shown.empty() && shown.back() == total && gui.status_queue().size() == 0;
-    for (const long long v : shown)
-        complete = complete && v >= 1 && v <= total;
+    bool complete = shown.size() == std::size_t(total);
+    for (std::size_t i = 0; complete && i < shown.size(); ++i)
+        complete = shown[i] == static_cast<long long>(i + 1);
     const double box_open_ms =
         dialogs.closed_at.empty() ? -1 : ms_between(dialogs.opened_at[0], dialogs.closed_at[0]);
 
@@ -574,7 +556,7 @@ void run_errbox(ZAchsGUI& gui, RecordingDialogs& dialogs, const Options& o) {
     check(shown_at_box == err_after, "lines before the error shown before the box");
     check(all, "the last line written is shown");
     check(strictly, "positions shown strictly increasing");
-    check(complete, "only lines written shown, up to the last, queue drained");
+    check(complete, "every line written shown exactly once (nothing lost)");
     check(gui.receiver_flag()->load(), "receiver still running");
     connect_button_of(gui)->click();
 }

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     int out_of_order = 0;
     long long last_shown = -1;
 
-    const LabelWatch position(testkit::find<QLabel>(&gui, "label_position"), [&](const QString& v) {
+    // Timed when the panel has shown the record with the new position.
+    follow_label(gui, "label_position", [&](const QString& v) {
         const auto now = Clock::now();
         const long long n = v.toLongLong() - BASE;
         if (n < 0 || n >= total)

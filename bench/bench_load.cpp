@@ -18,8 +18,10 @@
 #include <QMap>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <sys/wait.h>
 
 using namespace zachs;
@@ -142,10 +144,15 @@ int main(int argc, char** argv) {
     pump(300);
     pty.drain();
 
-    // Every line carries the next position, so the lines shown in the window are the
-    // difference of the positions shown at its ends.
-    const QLabel* position = testkit::find<QLabel>(&gui, "label_position");
-    const auto shown = [position] { return position->text().toLongLong(); };
+    // The lines shown: each record that changed the position shown.
+    long long shown = 0;
+    QObject::connect(&gui, &ZAchsGUI::status_shown, &gui,
+                     [&, last = std::optional<std::int64_t>()](const StatusRecord& status) mutable {
+                         if (last == status.pos)
+                             return;
+                         last = status.pos;
+                         ++shown;
+                     });
 
     if (::write(go[1], "g", 1) != 1)
         return 2;
@@ -156,7 +163,7 @@ int main(int argc, char** argv) {
         app.installEventFilter(&paints);
     gui.status_queue().reset_high_water();
     const long rss0 = rss_kib();
-    const long long shown0 = shown();
+    const long long shown0 = shown;
     const double cpu0 = cpu_seconds_self();
     const auto t0 = Clock::now();
     pump(int(seconds * 1000));
@@ -165,7 +172,7 @@ int main(int argc, char** argv) {
     const long rss1 = rss_kib();
     const std::size_t high = gui.status_queue().high_water();
     const std::size_t queue_end = gui.status_queue().size();
-    const long long shown1 = shown();
+    const long long shown1 = shown;
 
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

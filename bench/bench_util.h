@@ -4,19 +4,18 @@
 // child and the recording dialogs come from zachs_testkit (testkit/); they are
 // named here as the programs use them.
 
+#include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
 #include "testkit/pty_peer.h"
 #include "testkit/sim_process.h"
 
-#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -124,44 +123,21 @@ inline bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
 
 // ---- what the panel shows ---------------------------------------------------------
 
-// Reports the changes of a label's text as the event loop lets them through: the
-// text is compared before every event the application delivers and whenever the
-// loop goes idle, so a change is seen right after the status poll that made it.
-// Several changes within one poll are seen as the last of them.
-class LabelWatch : public QObject {
-public:
-    LabelWatch(QLabel* label, std::function<void(const QString&)> on_change)
-        : label_(label), last_(label->text()), on_change_(std::move(on_change)) {
-        QCoreApplication::instance()->installEventFilter(this);
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, this, [this] { look(); });
-    }
-    ~LabelWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    LabelWatch(const LabelWatch&) = delete;
-    LabelWatch& operator=(const LabelWatch&) = delete;
-
-    // Compares now (also called by the loop).
-    void look() {
-        if (!label_)
-            return;
-        const QString text = label_->text();
-        if (text != last_) {
-            last_ = text;
-            on_change_(last_);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        look();
-        return false;
-    }
-
-private:
-    QPointer<QLabel> label_;
-    QString last_;
-    std::function<void(const QString&)> on_change_;
-};
+// Follows a label of the panel record by record: each time the window has shown a
+// status record, the label's text is read and passed on if that record changed it.
+// Ends when the returned connection is disconnected (or with the window).
+inline QMetaObject::Connection follow_label(ZAchsGUI& gui, const char* name,
+                                            std::function<void(const QString&)> on_change) {
+    const QLabel* label = testkit::find<QLabel>(&gui, name);
+    return QObject::connect(&gui, &ZAchsGUI::status_shown, &gui,
+                            [label, last = label->text(),
+                             on_change = std::move(on_change)](const StatusRecord&) mutable {
+                                if (label->text() == last)
+                                    return;
+                                last = label->text();
+                                on_change(last);
+                            });
+}
 
 // ---- status lines ------------------------------------------------------------------
 
