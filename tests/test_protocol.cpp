@@ -1,8 +1,10 @@
 #include "core/protocol.h"
+#include "core/text.h"
 #include "locale_guard.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 using namespace zachs;
@@ -154,6 +156,54 @@ private slots:
         // A character split between chunks is lost on both sides.
         QCOMPARE(drop_invalid_utf8("x\xc3"), std::string("x"));
         QCOMPARE(drop_invalid_utf8("\xa4y"), std::string("y"));
+    }
+
+    // One step of the UTF-8 reader shared by the receiver and the project file.
+    void utf8_steps_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ascii") << QByteArray("A") << 0 << 1 << true;
+        QTest::newRow("two bytes") << QByteArray("\xc3\xa4") << 0 << 2 << true;
+        QTest::newRow("three bytes") << QByteArray("\xe2\x82\xac") << 0 << 3 << true;
+        QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << 0 << 4 << true;
+        QTest::newRow("after ascii") << QByteArray("a\xe2\x82\xac") << 1 << 3 << true;
+        QTest::newRow("highest") << QByteArray("\xf4\x8f\xbf\xbf") << 0 << 4 << true;
+        QTest::newRow("overlong 2") << QByteArray("\xc0\xaf") << 0 << 1 << false;
+        QTest::newRow("overlong 3") << QByteArray("\xe0\x80\x80") << 0 << 1 << false;
+        QTest::newRow("overlong 4") << QByteArray("\xf0\x8f\xbf\xbf") << 0 << 1 << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << 0 << 1 << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << 0 << 1 << false;
+        QTest::newRow("F5") << QByteArray("\xf5\x80\x80\x80") << 0 << 1 << false;
+        QTest::newRow("lone continuation") << QByteArray("\x80") << 0 << 1 << false;
+        QTest::newRow("cut after 2 of 3") << QByteArray("\xe2\x82") << 0 << 2 << false;
+        QTest::newRow("broken third byte") << QByteArray("\xe2\x82"
+                                                         "A")
+                                           << 0 << 2 << false;
+        QTest::newRow("broken fourth byte") << QByteArray("\xf0\x9f\x98"
+                                                          "A")
+                                            << 0 << 3 << false;
+        QTest::newRow("lead at the end") << QByteArray("x\xc3") << 1 << 1 << false;
+    }
+    void utf8_steps() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, at);
+        QFETCH(int, length);
+        QFETCH(bool, valid);
+        const Utf8Step step = utf8_step(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())), std::size_t(at));
+        QCOMPARE(step.length, std::size_t(length));
+        QCOMPARE(step.valid, valid);
+    }
+
+    void int64_range() {
+        QVERIFY(fits_int64(-INT64_RANGE_END));
+        QVERIFY(!fits_int64(INT64_RANGE_END));
+        QVERIFY(fits_int64(std::nextafter(INT64_RANGE_END, 0.0)));
+        QVERIFY(!fits_int64(std::nextafter(-INT64_RANGE_END, -1e300)));
+        QVERIFY(!fits_int64(std::numeric_limits<double>::quiet_NaN()));
+        QCOMPARE(INT64_LARGEST, std::numeric_limits<std::int64_t>::max());
     }
 
     void overlong_line_discarded() {

@@ -1,5 +1,6 @@
 #include "core/project_file.h"
 
+#include "core/text.h"
 #include "core/units.h"
 
 #include <nlohmann/json.hpp>
@@ -13,9 +14,6 @@
 namespace zachs {
 
 namespace {
-
-// Every double below 2^63 in magnitude (and -2^63 itself) fits an int64.
-constexpr double kInt64Limit = 9223372036854775808.0;
 
 // Steps written as a bare number above this magnitude; up to it a bare number is cm.
 constexpr std::int64_t kBareCmLimit = 200;
@@ -42,10 +40,6 @@ std::string field_cm_text(double cm) {
     return format_cm(cm);
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool all_digits(std::string_view s) {
     if (s.empty())
         return false;
@@ -64,7 +58,7 @@ struct WholeNumber {
 
     static WholeNumber of(std::int64_t v) { return {v, static_cast<double>(v)}; }
     static WholeNumber of(double v) {
-        if (v < kInt64Limit && v >= -kInt64Limit)
+        if (fits_int64(v))
             return {static_cast<std::int64_t>(v), v};
         return {std::nullopt, v};
     }
@@ -126,8 +120,7 @@ std::optional<WholeNumber> integer_of(const Scalar& v) {
     case Scalar::Kind::Integer:
         return WholeNumber::of(v.integer);
     case Scalar::Kind::Unsigned:
-        if (v.unsigned_value <=
-            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (v.unsigned_value <= static_cast<std::uint64_t>(INT64_LARGEST))
             return WholeNumber::of(static_cast<std::int64_t>(v.unsigned_value));
         return WholeNumber{std::nullopt, static_cast<double>(v.unsigned_value)};
     case Scalar::Kind::BigInteger:
@@ -453,44 +446,13 @@ private:
     std::optional<std::string> error_;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-// Returns the offset of the first byte that breaks the encoding, if any.
+// The offset of the first byte that breaks strict UTF-8, if any.
 std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = at(i);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80; // allowed range of the second byte
-        unsigned char hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0)
-                lo = 0xA0; // overlong below U+0800
-            else if (b == 0xED)
-                hi = 0x9F; // surrogates U+D800..U+DFFF
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0)
-                lo = 0x90; // overlong below U+10000
-            else if (b == 0xF4)
-                hi = 0x8F; // above U+10FFFF
-        } else {
-            return i; // continuation byte in lead position, C0, C1, F5..FF
-        }
-        if (i + 1 >= n || at(i + 1) < lo || at(i + 1) > hi)
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = utf8_step(bytes, i);
+        if (!step.valid)
             return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if (i + k >= n || at(i + k) < 0x80 || at(i + k) > 0xBF)
-                return i;
-        i += len;
+        i += step.length;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "core/protocol.h"
 
+#include "core/text.h"
 #include "core/units.h"
 
 #include <charconv>
@@ -65,58 +66,11 @@ std::optional<StatusRecord> parse_status_line(std::string_view line) {
 std::string drop_invalid_utf8(std::string_view in) {
     std::string out;
     out.reserve(in.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            ++i; // not a lead byte
-            continue;
-        }
-        // Check the continuation bytes; on a fault drop the maximal invalid prefix.
-        std::size_t k = 1;
-        bool ok = true;
-        for (; k < len; ++k) {
-            if (i + k >= n) {
-                ok = false;
-                break;
-            }
-            const unsigned char cc = s[i + k];
-            const unsigned char l = k == 1 ? lo : 0x80;
-            const unsigned char h = k == 1 ? hi : 0xBF;
-            if (cc < l || cc > h) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            i += k;
-        }
+    for (std::size_t i = 0; i < in.size();) {
+        const Utf8Step step = utf8_step(in, i);
+        if (step.valid)
+            out.append(in.substr(i, step.length));
+        i += step.length; // an invalid run is dropped whole
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/units.h"
 
+#include "core/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -16,9 +18,7 @@ std::optional<std::int64_t> cm_to_steps(double cm) {
         return std::nullopt;
     // nearbyint rounds ties to even in the default rounding mode.
     const double rounded = std::nearbyint(product);
-    // 2^63 is exactly representable; every double below it fits an int64.
-    constexpr double limit = 9223372036854775808.0;
-    if (rounded >= limit || rounded < -limit)
+    if (!fits_int64(rounded))
         return std::nullopt;
     return static_cast<std::int64_t>(rounded);
 }
@@ -41,15 +41,6 @@ std::string format_int(std::int64_t value) {
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
 }
-
-namespace {
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-} // namespace
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_space(text.front()))
