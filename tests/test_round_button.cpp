@@ -696,6 +696,40 @@ private slots:
         QCOMPARE(rig.ups(), 2);
     }
 
+    // The owner sets a lamp on every status record: only a change repaints it.
+    void lamp_repainted_only_on_change() {
+        Rig rig("#404040", "USB", RoundButton::Kind::Lamp);
+        QVERIFY(rig.show());
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        rig.button->installEventFilter(&counter);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        settle();
+        counter.paints = 0;
+        rig.button->set_face_color(QColor("#404040"));
+        rig.button->set_caption("USB");
+        settle();
+        QCOMPARE(counter.paints, 0);
+        rig.button->set_face_color(QColor("#00aa00"));
+        settle();
+        QVERIFY(counter.paints > 0);
+        counter.paints = 0;
+        rig.button->set_caption("USB OK");
+        settle();
+        QVERIFY(counter.paints > 0);
+        QCOMPARE(rig.button->accessibleDescription(), QStringLiteral("Farbe #00aa00"));
+        QCOMPARE(rig.button->accessibleName(), QStringLiteral("USB OK"));
+    }
+
     // --- accessibility -----------------------------------------------------------------
 
     void accessible_name_data() {

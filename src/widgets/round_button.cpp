@@ -247,11 +247,16 @@ QColor RoundButton::pressed_color() const {
 }
 
 void RoundButton::set_face_color(const QColor& color) {
+    // A lamp is set on every status record; unchanged, it is not painted again.
+    if (color == face_color_)
+        return;
     face_color_ = color;
     draw_button();
 }
 
 void RoundButton::set_caption(const QString& caption) {
+    if (caption == caption_)
+        return;
     caption_ = caption;
     draw_button();
 }
