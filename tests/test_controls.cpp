@@ -19,17 +19,7 @@
 #include <limits>
 
 using namespace zachs;
-using zachs::testkit::choose_port;
-using zachs::testkit::click;
-using zachs::testkit::entry_text;
-using zachs::testkit::find;
-using zachs::testkit::label_text;
-using zachs::testkit::PanelFixture;
-using zachs::testkit::press;
-using zachs::testkit::PtyPeer;
-using zachs::testkit::RecordingDialogs;
-using zachs::testkit::release;
-using zachs::testkit::type_into;
+using namespace zachs::testkit;
 
 namespace {
 constexpr qint64 NONE = std::numeric_limits<qint64>::min();

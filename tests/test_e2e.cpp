@@ -23,16 +23,7 @@
 #include <QThread>
 
 using namespace zachs;
-using zachs::testkit::choose_port;
-using zachs::testkit::click;
-using zachs::testkit::entry_text;
-using zachs::testkit::find;
-using zachs::testkit::hold_up;
-using zachs::testkit::label_text;
-using zachs::testkit::PanelFixture;
-using zachs::testkit::RecordingDialogs;
-using zachs::testkit::SimProcess;
-using zachs::testkit::type_into;
+using namespace zachs::testkit;
 
 class TestEndToEnd : public QObject {
     Q_OBJECT

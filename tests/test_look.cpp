@@ -24,9 +24,7 @@
 #include <QTimer>
 
 using namespace zachs;
-using zachs::testkit::find;
-using zachs::testkit::PanelFixture;
-using zachs::testkit::RecordingDialogs;
+using namespace zachs::testkit;
 
 namespace {
 // The colour a widget paints at a point well inside its border.

@@ -23,15 +23,7 @@
 #include <sys/resource.h>
 
 using namespace zachs;
-using zachs::testkit::choose_port;
-using zachs::testkit::click;
-using zachs::testkit::entry_text;
-using zachs::testkit::find;
-using zachs::testkit::label_text;
-using zachs::testkit::PanelFixture;
-using zachs::testkit::PtyPeer;
-using zachs::testkit::RecordingDialogs;
-using zachs::testkit::type_into;
+using namespace zachs::testkit;
 
 namespace {
 QByteArray read_file(const QString& path) {

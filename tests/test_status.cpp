@@ -19,14 +19,7 @@
 #include <chrono>
 
 using namespace zachs;
-using zachs::testkit::choose_port;
-using zachs::testkit::click;
-using zachs::testkit::entry_text;
-using zachs::testkit::find;
-using zachs::testkit::label_text;
-using zachs::testkit::PanelFixture;
-using zachs::testkit::PtyPeer;
-using zachs::testkit::RecordingDialogs;
+using namespace zachs::testkit;
 
 namespace {
 StatusRecord record(const char* state, bool moving, bool fault, std::int64_t pos = 0,

@@ -26,10 +26,7 @@
 #include <functional>
 
 using namespace zachs;
-using zachs::testkit::choose_port;
-using zachs::testkit::find;
-using zachs::testkit::PtyPeer;
-using zachs::testkit::RecordingDialogs;
+using namespace zachs::testkit;
 
 namespace {
 
