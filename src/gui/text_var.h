@@ -1,5 +1,5 @@
 #pragma once
-// An observable text value of the main window. Labels, entries and the port list
+// An observable text value of a panel. Labels, entries and the port list
 // bind to it: they show its value, setting it updates them at once, and an input
 // widget bound to it writes the operator's choice or typing back into it.
 
