@@ -7,6 +7,7 @@
 #include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
+#include "testkit/records.h"
 #include "widgets/round_button.h"
 
 #include <QInputMethodEvent>
@@ -28,17 +29,10 @@ constexpr qint64 NONE = std::numeric_limits<qint64>::min();
 enum class Before { Nothing, InFlight, LastRequested, PendingBesideInFlight };
 
 StatusRecord status(const char* state, std::int64_t pos = 0) {
-    StatusRecord r;
-    r.state = state;
-    r.pos = pos;
-    r.timestamp = wall_clock_seconds();
-    return r;
+    return status_record(state, false, false, pos);
 }
 ErrorRecord error_line(const char* line) {
-    ErrorRecord e;
-    e.line = line;
-    e.timestamp = wall_clock_seconds();
-    return e;
+    return error_record(line);
 }
 
 void send_mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {

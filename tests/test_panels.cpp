@@ -12,6 +12,7 @@
 #include "gui/status_panel.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
+#include "testkit/records.h"
 #include "widgets/lamp_canvas.h"
 #include "widgets/round_button.h"
 
@@ -43,13 +44,7 @@ QList<QByteArray> commands(const QSignalSpy& spy) {
 }
 
 StatusRecord record(const char* state, bool moving, bool fault, bool end1, bool end2) {
-    StatusRecord r;
-    r.state = state;
-    r.moving = moving;
-    r.fault = fault;
-    r.end1 = end1;
-    r.end2 = end2;
-    return r;
+    return status_record(state, moving, fault, 0, end1, end2);
 }
 } // namespace
 

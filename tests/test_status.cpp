@@ -7,6 +7,7 @@
 #include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
 #include "testkit/pty_peer.h"
+#include "testkit/records.h"
 #include "widgets/lamp_canvas.h"
 #include "widgets/round_button.h"
 
@@ -20,21 +21,6 @@
 
 using namespace zachs;
 using namespace zachs::testkit;
-
-namespace {
-StatusRecord record(const char* state, bool moving, bool fault, std::int64_t pos = 0,
-                    bool end1 = false, bool end2 = false) {
-    StatusRecord r;
-    r.state = state;
-    r.moving = moving;
-    r.fault = fault;
-    r.end1 = end1;
-    r.end2 = end2;
-    r.pos = pos;
-    r.timestamp = wall_clock_seconds();
-    return r;
-}
-} // namespace
 
 class TestStatus : public QObject {
     Q_OBJECT
@@ -77,7 +63,7 @@ private slots:
         QFETCH(qint64, pos);
         QFETCH(QStringList, texts);
         const std::string s = state.toStdString();
-        auto r = record(s.c_str(), moving, fault, pos, end1, end2);
+        auto r = status_record(s.c_str(), moving, fault, pos, end1, end2);
         const auto before = std::chrono::steady_clock::now();
         gui->update_status_gui(r);
         const auto after = std::chrono::steady_clock::now();
@@ -123,7 +109,7 @@ private slots:
         QFETCH(bool, fault);
         QFETCH(QString, lamps);
         const std::string s = state.toStdString();
-        gui->update_status_gui(record(s.c_str(), moving, fault));
+        gui->update_status_gui(status_record(s.c_str(), moving, fault));
         const char* on[3] = {"#00ff00", "#ffff00", "#ff0000"};
         const char* off[3] = {"#003300", "#333300", "#330000"};
         for (int i = 0; i < 3; ++i)
@@ -165,20 +151,20 @@ private slots:
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#404040"));
         QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO"));
         // Moving: blinks once per record.
-        gui->update_status_gui(record("STATE_NORMAL", true, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, false));
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#ffff00"));
         QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO\nFahrt"));
-        gui->update_status_gui(record("STATE_NORMAL", true, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, false));
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#999900"));
         // Fault wins over moving.
-        gui->update_status_gui(record("STATE_NORMAL", true, true));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, true));
         QCOMPARE(auto_warn->caption(), QStringLiteral("FEHLER"));
         const QString first = auto_warn->face_color().name();
-        gui->update_status_gui(record("STATE_NORMAL", true, true));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, true));
         QVERIFY(auto_warn->face_color().name() != first);
         QVERIFY((QStringList{"#ff0000", "#660000"}).contains(first));
         // Standing: grey again and the phase reset.
-        gui->update_status_gui(record("STATE_NORMAL", false, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", false, false));
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#404040"));
         QCOMPARE(auto_warn->caption(), QStringLiteral("AUTO"));
         QVERIFY(!gui->auto_light().blink_on());
@@ -187,10 +173,10 @@ private slots:
     // Two records drained in one poll advance the blink phase twice.
     void auto_light_two_records_in_one_poll() {
         auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
-        gui->update_status_gui(record("STATE_NORMAL", true, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, false));
         QVERIFY(gui->auto_light().blink_on());
-        gui->status_queue().push(record("STATE_NORMAL", true, false));
-        gui->status_queue().push(record("STATE_NORMAL", true, false, 77));
+        gui->status_queue().push(status_record("STATE_NORMAL", true, false));
+        gui->status_queue().push(status_record("STATE_NORMAL", true, false, 77));
         QTRY_COMPARE(label_text(gui.get(), "label_position"), QStringLiteral("77"));
         QVERIFY(gui->auto_light().blink_on());
         QCOMPARE(auto_warn->face_color().name(), QStringLiteral("#ffff00"));
@@ -204,7 +190,7 @@ private slots:
         connect(gui.get(), &ZAchsGUI::status_shown, this,
                 [&] { positions_at_signal << label_text(gui.get(), "label_position"); });
         for (std::int64_t pos : {5, 6, 7})
-            gui->status_queue().push(record("STATE_NORMAL", false, false, pos));
+            gui->status_queue().push(status_record("STATE_NORMAL", false, false, pos));
         QTRY_COMPARE(shown.count(), 3);
         QCOMPARE(positions_at_signal, (QStringList{"5", "6", "7"}));
         for (int i = 0; i < 3; ++i)
@@ -240,7 +226,7 @@ private slots:
         // A record: "USB OK".
         QElapsedTimer quiet;
         quiet.start();
-        gui->update_status_gui(record("STATE_NORMAL", false, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", false, false));
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
         QCOMPARE(usb->face_color().name(), QStringLiteral("#00aa00"));
         QCOMPARE(usb->caption(), QStringLiteral("USB OK"));
@@ -263,7 +249,7 @@ private slots:
     // Records drained after a close show "USB OK" until the next watchdog tick.
     void records_after_close_until_next_tick() {
         auto* usb = find<RoundButton>(gui.get(), "usb_button");
-        gui->update_status_gui(record("STATE_NORMAL", false, false));
+        gui->update_status_gui(status_record("STATE_NORMAL", false, false));
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Ok);
         gui->check_status_timeout(); // no port: back to disconnected
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
@@ -287,7 +273,7 @@ private slots:
         auto* canvas = find<LampCanvas>(gui.get(), "canvas_leds");
         auto* auto_warn = find<RoundButton>(gui.get(), "auto_warn_button");
         auto* usb = find<RoundButton>(gui.get(), "usb_button");
-        gui->update_status_gui(record("STATE_NORMAL", true, true));
+        gui->update_status_gui(status_record("STATE_NORMAL", true, true));
         QCOMPARE(canvas->accessibleDescription(), QStringLiteral("Grün aus, Gelb an, Rot an"));
         QVERIFY(usb->accessibleName().contains(QStringLiteral("USB OK")));
         QVERIFY(auto_warn->accessibleName().contains(QStringLiteral("FEHLER")));
