@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
