@@ -1,6 +1,6 @@
 #pragma once
 // The simulated controller board: the axis with its end switches and step counter,
-// and the byte-wise reader of the commands the panel sends. No I/O here; main.cpp
+// and the byte-wise reader of the commands the panel sends. No I/O here; simulator.cpp
 // owns the pseudo-terminal and the clock.
 
 #include <cstddef>
