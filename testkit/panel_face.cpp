@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,28 @@ void choose_port(const QObject* root, const QString& port) {
 
 void click(const QObject* root, const char* button_name) {
     QTest::mouseClick(find<QPushButton>(root, button_name), Qt::LeftButton);
+}
+
+void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
+               Qt::KeyboardModifiers modifiers, bool autorepeat) {
+    QString text;
+    if (key == Qt::Key_Space)
+        text = QStringLiteral(" ");
+    else if (key == Qt::Key_Escape)
+        text = QStringLiteral("\x1b");
+    else if (key == Qt::Key_Tab && !(modifiers & Qt::ControlModifier))
+        text = QStringLiteral("\t");
+    // The platform's own entry: the same road a key from the keyboard takes.
+    QWindow* target = QGuiApplication::focusWindow();
+    if (!target)
+        target = window->windowHandle();
+    qt_handleKeyEvent(target, type, key, modifiers, text, autorepeat);
+    QCoreApplication::processEvents();
+}
+
+void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    key_event(window, QEvent::KeyPress, key, modifiers);
+    key_event(window, QEvent::KeyRelease, key, modifiers);
 }
 
 void press(RoundButton* button) {

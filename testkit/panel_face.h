@@ -3,6 +3,7 @@
 // their object names, texts as shown, typing and clicking with real events.
 
 #include <QByteArray>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 
@@ -47,6 +48,15 @@ void choose_port(const QObject* root, const QString& port);
 
 // Clicks the push button with this object name (a real mouse click).
 void click(const QObject* root, const char* button_name);
+
+// A key as the platform delivers it to the window that has the keyboard (the
+// focus window, else `window`): through that window's shortcuts first, then to
+// its widget with the focus, or to an open popup. `autorepeat` marks the repeats
+// of a held key.
+void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autorepeat = false);
+// Press and release.
+void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Left-button press and release on a round button's centre, as real mouse
 // events.

@@ -149,7 +149,7 @@ private slots:
     }
 
     void grid_weights() {
-        auto* grid = dynamic_cast<WeightedGrid*>(gui->centralWidget()->layout());
+        auto* grid = dynamic_cast<WeightedGrid*>(find<QWidget>(gui.get(), "central")->layout());
         QVERIFY(grid);
         QCOMPARE(grid->column_weight(0), 3);
         QCOMPARE(grid->column_weight(1), 2);

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -225,7 +228,8 @@ private slots:
         QCOMPARE(b.caption(), QStringLiteral("Hoch"));
         QCOMPARE(b.caption_color(), QColor("#ffcc00"));
         QVERIFY(!b.is_down());
-        QCOMPARE(b.focusPolicy(), Qt::NoFocus);
+        // A button is reached by Tab only (a click does not take the focus).
+        QCOMPARE(b.focusPolicy(), Qt::TabFocus);
         QCOMPARE(b.palette().color(QPalette::Window), QColor(THEME_PANEL_BG));
 
         RoundButton lamp(RoundButton::Kind::Lamp, 90, QColor("#404040"), "USB");
@@ -233,6 +237,7 @@ private slots:
         QCOMPARE(lamp.parentWidget(), nullptr);
         QCOMPARE(lamp.caption_color(), QColor(Qt::white));
         QCOMPARE(lamp.caption(), QStringLiteral("USB"));
+        QCOMPARE(lamp.focusPolicy(), Qt::NoFocus);
         QCOMPARE(lamp.face_color(), QColor("#404040"));
     }
 
@@ -925,6 +930,9 @@ private slots:
         QFETCH(QString, disc);
         Rig rig(base, "Xy", RoundButton::Kind::Button, diameter);
         QVERIFY(rig.show());
+        // Alone in its window the button takes the focus; the ring is tested in
+        // focus_ring().
+        rig.button->clearFocus();
         if (pressed)
             QTest::mousePress(rig.button, Qt::LeftButton, {}, rig.inside());
         QCOMPARE(rig.button->is_down(), pressed);
@@ -1025,6 +1033,177 @@ private slots:
         QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#00337f")));
         QTest::mouseRelease(b, Qt::LeftButton, {}, rig.inside());
         QVERIFY(close_to(b->grab().toImage().pixelColor(probe), QColor("#0066ff")));
+    }
+
+    // ---- keyboard ----------------------------------------------------------------
+
+    // Space presses and releases a focused button; the repeats of a held key are
+    // ignored; keys other than a plain Space do nothing.
+    void space_presses_data() {
+        QTest::addColumn<QList<int>>("keys"); // +key press, -key release; 1000+ marks a repeat
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList one_click{"down 1 #660000", "up 0 #cc0000"};
+        QTest::newRow("press and release") << QList<int>{Qt::Key_Space, -Qt::Key_Space} << 0
+                                           << one_click;
+        QTest::newRow("held with repeats")
+            << QList<int>{Qt::Key_Space, -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,
+                          -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space, -Qt::Key_Space}
+            << 0 << one_click;
+        QTest::newRow("pressed only") << QList<int>{Qt::Key_Space} << 0
+                                      << QStringList{"down 1 #660000"};
+        QTest::newRow("release without press") << QList<int>{-Qt::Key_Space} << 0 << QStringList{};
+        QTest::newRow("Return") << QList<int>{Qt::Key_Return, -Qt::Key_Return} << 0
+                                << QStringList{};
+        QTest::newRow("Ctrl+Space") << QList<int>{Qt::Key_Space, -Qt::Key_Space}
+                                    << int(Qt::ControlModifier) << QStringList{};
+    }
+    void space_presses() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        QVERIFY(rig.show());
+        rig.button->setFocus(Qt::TabFocusReason);
+        QVERIFY(rig.button->hasFocus());
+        for (int k : keys) {
+            const bool release = k < 0;
+            const int key = std::abs(k) % 1000;
+            const bool repeat = std::abs(k) >= 1000;
+            QKeyEvent ev(release ? QEvent::KeyRelease : QEvent::KeyPress, key,
+                         Qt::KeyboardModifiers(modifiers),
+                         key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
+            QApplication::sendEvent(rig.button, &ev);
+        }
+        QCOMPARE(rig.log, expected);
+    }
+
+    // A press held by Space ends with its release when the button loses the
+    // focus, is disabled or hidden; the pointer leaving or moving over it does not
+    // end it, since the key holds it.
+    void key_press_ends_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("focus to another control") << "focus" << true;
+        QTest::newRow("disabled") << "disable" << true;
+        QTest::newRow("hidden") << "hide" << true;
+        QTest::newRow("pointer leaves") << "leave" << false;
+        QTest::newRow("pointer moves over it") << "move" << false;
+    }
+    void key_press_ends() {
+        QFETCH(QString, how);
+        QFETCH(bool, ends);
+        Rig rig;
+        auto* other = new QLineEdit(&rig.window);
+        other->move(250, 10);
+        QVERIFY(rig.show());
+        rig.button->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(rig.button, Qt::Key_Space);
+        QVERIFY(rig.button->is_down());
+        if (how == "focus") {
+            other->setFocus(Qt::TabFocusReason);
+        } else if (how == "disable") {
+            rig.button->setEnabled(false);
+        } else if (how == "hide") {
+            rig.button->hide();
+        } else if (how == "leave") {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(rig.button, &leave);
+        } else {
+            send_mouse(rig.button, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, rig.inside());
+        }
+        QCOMPARE(rig.button->is_down(), !ends);
+        QCOMPARE(rig.ups(), ends ? 1 : 0);
+        // The key's own release later changes nothing when the press has ended.
+        QTest::keyRelease(rig.button, Qt::Key_Space);
+        QCOMPARE(rig.downs(), 1);
+        QCOMPARE(rig.ups(), 1);
+        QVERIFY(!rig.button->is_down());
+    }
+
+    // A lamp takes no key.
+    void lamp_ignores_space() {
+        Rig rig(QStringLiteral("#404040"), QStringLiteral("USB"), RoundButton::Kind::Lamp, 90);
+        QVERIFY(rig.show());
+        QTest::keyPress(rig.button, Qt::Key_Space);
+        QTest::keyRelease(rig.button, Qt::Key_Space);
+        QCOMPARE(rig.downs(), 0);
+        QVERIFY(!rig.button->hasFocus());
+    }
+
+    // A click does not take the focus from where the operator types, and Tab
+    // reaches the button.
+    void focus_by_tab_not_by_click() {
+        Rig rig;
+        auto* entry = new QLineEdit(&rig.window);
+        entry->move(250, 10);
+        QWidget::setTabOrder(entry, rig.button);
+        QVERIFY(rig.show());
+        entry->setFocus();
+        QTest::mouseClick(rig.button, Qt::LeftButton, {}, rig.inside());
+        QCOMPARE(rig.downs(), 1);
+        QVERIFY(entry->hasFocus());
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QVERIFY(rig.button->hasFocus());
+    }
+
+    // The focus ring: a light circle in the margin round the rim, only while the
+    // button has the focus.
+    void focus_ring() {
+        Rig rig;
+        auto* entry = new QLineEdit(&rig.window);
+        entry->move(250, 10);
+        QVERIFY(rig.show());
+        entry->setFocus();
+        const RoundButton& b = *rig.button;
+        const int cx = int(b.centre().x());
+        const QImage before = rig.button->grab().toImage();
+        QVERIFY2(close_to(before.pixelColor(cx, 3), QColor(THEME_PANEL_BG)),
+                 qPrintable(describe(before.pixelColor(cx, 3))));
+        rig.button->setFocus(Qt::TabFocusReason);
+        const QImage focused = rig.button->grab().toImage();
+        for (const QPoint p : {QPoint(cx, 3), QPoint(3, cx), QPoint(cx, b.canvas_side() - 4),
+                               QPoint(b.canvas_side() - 4, cx)})
+            QVERIFY2(close_to(focused.pixelColor(p), QColor(THEME_TEXT)),
+                     qPrintable(describe(focused.pixelColor(p))));
+        // Inside the margin the picture is the same: rim, disc and caption.
+        QCOMPARE(focused.pixelColor(cx, 10), before.pixelColor(cx, 10));
+        QCOMPARE(focused.pixelColor(cx, cx), before.pixelColor(cx, cx));
+        entry->setFocus();
+        QCOMPARE(rig.button->grab().toImage(), before);
+    }
+
+    // ---- assistive tools ---------------------------------------------------------
+
+    void accessible_press_action() {
+        Rig rig;
+        QVERIFY(rig.show());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.button);
+        QVERIFY(a);
+        QAccessibleActionInterface* actions = a->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        // One click: press, then release at once.
+        QCOMPARE(rig.log, (QStringList{"down 1 #660000", "up 0 #cc0000"}));
+        QVERIFY(!rig.button->is_down());
+        // Not while disabled, as a click would not either.
+        rig.button->setEnabled(false);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.downs(), 1);
+    }
+
+    void lamp_offers_no_action() {
+        Rig rig(QStringLiteral("#404040"), QStringLiteral("AUTO"), RoundButton::Kind::Lamp, 110);
+        QVERIFY(rig.show());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.button);
+        QVERIFY(a);
+        const QStringList names = a->actionInterface() ? a->actionInterface()->actionNames()
+                                                       : QStringList();
+        QVERIFY2(names.isEmpty(), qPrintable(names.join(", ")));
+        if (a->actionInterface())
+            a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.downs(), 0);
     }
 };
 

@@ -230,7 +230,7 @@ private slots:
                  QApplication::palette().color(QPalette::Window).name());
         QVERIFY(QApplication::palette().color(QPalette::Window) != PANEL_WINDOW);
         QCOMPARE(find<QLabel>(&gui, "footer")->font().pointSize(), UI_FONT_SIZE_PT);
-        QCOMPARE(gui.centralWidget()->font().pointSize(), UI_FONT_SIZE_PT);
+        QCOMPARE(find<QWidget>(&gui, "central")->font().pointSize(), UI_FONT_SIZE_PT);
 
         ErrorRecord err;
         err.line = "ERR;LIMIT";

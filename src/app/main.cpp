@@ -1,5 +1,6 @@
 // Entry point of the panel.
 
+#include "gui/qt_translations.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
@@ -27,6 +28,9 @@ void declare_dpi_awareness() {
 int main(int argc, char** argv) {
     declare_dpi_awareness();
     QApplication app(argc, argv);
+    // Qt's own texts (file dialogs, context menus, error causes) in German, before
+    // the first widget exists.
+    zachs::install_qt_translations(app);
     QPointer<zachs::ZAchsGUI> window = new zachs::ZAchsGUI();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

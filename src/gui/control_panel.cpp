@@ -56,6 +56,15 @@ ControlPanel::ControlPanel(QWidget* parent) : QGroupBox(QStringLiteral("Steuerun
         if (d.reports_home)
             connect(button, &RoundButton::pressed, this, &ControlPanel::home_pressed);
     }
+    // Tab follows the rows as the operator reads them: left, then right.
+    for (qsizetype i = 1; i < buttons_.size(); ++i)
+        setTabOrder(buttons_[i - 1], buttons_[i]);
+}
+
+void ControlPanel::stop() {
+    for (RoundButton* button : buttons_)
+        button->end_press();
+    emit command(bytes(CMD_STOP));
 }
 
 ControlPanel::~ControlPanel() {

@@ -2,7 +2,8 @@
 // The "Steuerung" panel: six round buttons. STOP, RESET and SERVICE send their
 // command when pressed; AUF and AB jog while held (start on press, end on
 // release, and a press that is lost ends like a release); HOME is reported to the
-// main window, whose sequencer decides what it sends.
+// main window, whose sequencer decides what it sends. Tab reaches the buttons in
+// reading order, Space presses them.
 
 #include <QByteArray>
 #include <QGroupBox>
@@ -16,6 +17,11 @@ class ControlPanel : public QGroupBox {
 public:
     explicit ControlPanel(QWidget* parent = nullptr);
     ~ControlPanel() override;
+
+public slots:
+    // What a press of STOP sends, at once; a jog that is held is ended first, so
+    // its release command goes out before the stop.
+    void stop();
 
 signals:
     // Bytes to send to the controller, in the order the operator caused them.

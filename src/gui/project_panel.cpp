@@ -10,6 +10,7 @@
 #include "gui/project_io.h"
 #include "gui/text_var.h"
 #include "widgets/grid_place.h"
+#include "widgets/notes_edit.h"
 #include "widgets/settings.h"
 
 #include <QFrame>
@@ -85,7 +86,7 @@ ProjectPanel::ProjectPanel(Dialogs& dialogs, QWidget* parent)
 void ProjectPanel::build_notes() {
     notes_caption_ = new QLabel(QStringLiteral("Notizen:"));
     notes_caption_->setObjectName(QStringLiteral("label_notes"));
-    notes_text_ = new QPlainTextEdit();
+    notes_text_ = new NotesEdit();
     notes_text_->setObjectName(QStringLiteral("notes_text"));
     notes_text_->setFrameShape(QFrame::NoFrame);
     // Lines wrap at any character. Wrapping at word boundaries costs time that

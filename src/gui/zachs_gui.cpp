@@ -10,9 +10,16 @@
 #include "widgets/grid_place.h"
 #include "widgets/settings.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -37,6 +44,8 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
     create_menubar();
     load_logo();
     create_widgets();
+    create_keys();
+    fit_to_screen();
 
     // The queue poll re-arms itself and the watchdog runs on its own timer; both
     // write into widgets, so they start last.
@@ -64,9 +73,16 @@ ZAchsGUI::~ZAchsGUI() {
 }
 
 void ZAchsGUI::create_widgets() {
-    auto* central = new QWidget(this);
+    // The panels stand in a scroll area: on a screen smaller than they are, scroll
+    // bars appear and every control stays reachable. When the window is large
+    // enough it shows the panels as they are, and only the notes grow.
+    scroll_area_ = new QScrollArea(this);
+    scroll_area_->setObjectName(QStringLiteral("scroll_area"));
+    scroll_area_->setFrameShape(QFrame::NoFrame);
+    scroll_area_->setWidgetResizable(true);
+    setCentralWidget(scroll_area_);
+    auto* central = new QWidget();
     central->setObjectName(QStringLiteral("central"));
-    setCentralWidget(central);
     // The theme covers the panels below this widget only: message boxes and file
     // dialogs, which are children of the main window, keep the platform's look.
     central->setStyleSheet(panel_style_sheet());
@@ -129,6 +145,63 @@ void ZAchsGUI::create_widgets() {
             &PositionPanel::set_position_texts);
     connect(position_panel_, &PositionPanel::go_requested, this,
             [this](qint64 steps) { run_actions(sequencer_.request_goto(steps, is_connected())); });
+
+    // Added last, so that the grid is complete when the scroll area sizes it.
+    scroll_area_->setWidget(central);
+}
+
+void ZAchsGUI::create_keys() {
+    // Escape anywhere in the window stops the axis, as STOP does. A dialog, a
+    // menu or an open drop-down list keeps Escape for itself: they are windows
+    // of their own. A held Escape stops once.
+    auto* stop_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stop_key->setObjectName(QStringLiteral("shortcut_stop"));
+    stop_key->setContext(Qt::WindowShortcut);
+    stop_key->setAutoRepeat(false);
+    connect(stop_key, &QShortcut::activated, control_panel_, &ControlPanel::stop);
+
+    // A control that takes the keyboard focus is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll_area_->widget() && scroll_area_->widget()->isAncestorOf(now))
+            scroll_area_->ensureWidgetVisible(now, FOCUS_SCROLL_MARGIN, FOCUS_SCROLL_MARGIN);
+    });
+}
+
+QSize ZAchsGUI::natural_size() const {
+    // The panels at their full size, with the menu bar above them.
+    const QWidget* content = scroll_area_->widget();
+    const QSize panels = content->sizeHint().expandedTo(content->minimumSizeHint());
+    return {panels.width(), panels.height() + menuBar()->sizeHint().height()};
+}
+
+void ZAchsGUI::fit_to_screen() {
+    // The natural size, but no more than the screen's area for windows (without
+    // the task bar); a window frame, once known, is taken off too.
+    const QScreen* on = screen();
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(natural_size().boundedTo(available.size() - frame));
+}
+
+void ZAchsGUI::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fitted_)
+        return;
+    fitted_ = true;
+    // Once the window manager has framed the window its frame is known: the
+    // window is fitted again and moved into the screen's area where it stands out.
+    QTimer::singleShot(0, this, [this] {
+        fit_to_screen();
+        const QRect available = screen() ? screen()->availableGeometry() : QRect();
+        QRect frame = frameGeometry();
+        if (available.isValid() && !available.contains(frame)) {
+            frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));
+            frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1)));
+            move(frame.topLeft());
+        }
+    });
 }
 
 // ---- the controller link ----------------------------------------------------------

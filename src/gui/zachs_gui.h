@@ -20,6 +20,8 @@
 #include <optional>
 #include <string_view>
 
+class QScrollArea;
+
 namespace zachs {
 
 class ConnectionPanel;
@@ -82,16 +84,29 @@ public slots:
     void load_project();
     void show_about();
 
+    // The size the window takes at start when the screen has room: the panels at
+    // their full size and the menu bar.
+    QSize natural_size() const;
+
 signals:
     // A status record has been shown: emitted once per record, after every panel
     // shows it and the decisions it caused have been carried out.
     void status_shown(const zachs::StatusRecord& status);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A control that takes the focus is scrolled into view with this much room.
+    static constexpr int FOCUS_SCROLL_MARGIN = 10;
+
     void init_theme();
     void create_menubar();
     void load_logo();
     void create_widgets();
+    // Escape as STOP, and scrolling the focused control into view.
+    void create_keys();
+    void fit_to_screen();
     void poll_serial_queue();
     void send_bytes(const QByteArray& bytes);
     // Carries out what the sequencer decided, in order: commands now or later,
@@ -117,6 +132,8 @@ private:
     std::optional<QImage> logo_img_200_;
     std::optional<QImage> logo_img_small_;
 
+    QScrollArea* scroll_area_ = nullptr;
+    bool fitted_ = false;
     ConnectionPanel* connection_panel_ = nullptr;
     StatusPanel* status_panel_ = nullptr;
     ProjectPanel* project_panel_ = nullptr;

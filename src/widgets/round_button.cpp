@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -23,6 +24,7 @@ namespace {
 const QColor RIM_OUTLINE(QStringLiteral("#202020"));
 const QColor RIM_FILL(QStringLiteral("#404040"));
 const QColor DISC_OUTLINE(QStringLiteral("#000000"));
+const double FOCUS_RING_WIDTH = 3;
 
 // The square a rect describes by its corner points (see rim_rect() in the header).
 QRectF corner_square(const QRect& r) {
@@ -48,6 +50,32 @@ public:
             s.pressed = b->is_down();
         return s;
     }
+
+    // A button can be pressed (one click: press, then release) and focused; a
+    // lamp offers nothing.
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->kind() == RoundButton::Kind::Button)
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& action_name) override {
+        if (action_name == pressAction() && button()->kind() == RoundButton::Kind::Button) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action_name);
+    }
+
+    QStringList keyBindingsForAction(const QString& action_name) const override {
+        if (action_name == pressAction() && button()->kind() == RoundButton::Kind::Button)
+            return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action_name);
+    }
+
+private:
+    RoundButton* button() const { return static_cast<RoundButton*>(widget()); }
 };
 
 QAccessibleInterface* round_button_accessible(const QString& class_name, QObject* object) {
@@ -74,7 +102,9 @@ RoundButton::RoundButton(Kind kind, double diameter, const QColor& base_color,
     install_accessible_factory();
 
     setFixedSize(canvas_side(), canvas_side());
-    setFocusPolicy(Qt::NoFocus);
+    // A button is reached by Tab; a click does not take the focus from where the
+    // operator types. A lamp never takes it.
+    setFocusPolicy(kind == Kind::Button ? Qt::TabFocus : Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(THEME_PANEL_BG));
@@ -204,6 +234,15 @@ void RoundButton::paintEvent(QPaintEvent* event) {
     const QPointF c = centre();
     const QRectF box(c.x() - side / 2.0, c.y() - side / 2.0, side, side);
     p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, caption_);
+
+    // The keyboard focus: a light ring in the margin around the rim.
+    if (hasFocus()) {
+        const double ring = FOCUS_RING_WIDTH;
+        const double gap = S(6) / 2.0 + S(2) + ring / 2.0; // outside the rim outline
+        const QRectF rim = corner_square(rim_rect());
+        p.setPen(QPen(QColor(THEME_TEXT), ring));
+        p.drawEllipse(rim.adjusted(-gap, -gap, gap, gap));
+    }
 }
 
 QString RoundButton::state_description() const {
@@ -267,7 +306,13 @@ void RoundButton::set_pressed_visual(bool pressed_now) {
     draw_button();
 }
 
-void RoundButton::on_press() {
+void RoundButton::start_press(PressSource source) {
+    // The window may have changed since the last press (an ancestor re-parented).
+    watch_window();
+    // Still pressed means the last release never reached us: finish that press
+    // before starting the new one, so every pressed() has its released().
+    end_press();
+    press_source_ = source;
     set_pressed_visual(true);
     emit pressed();
 }
@@ -275,16 +320,27 @@ void RoundButton::on_press() {
 void RoundButton::on_release() {
     if (!down_)
         return;
+    press_source_ = PressSource::None;
     set_pressed_visual(false);
     emit released();
 }
 
 void RoundButton::on_leave() {
-    on_release();
+    // Only a pointer press ends when the pointer goes; a key press is held by the
+    // key, wherever the pointer is.
+    if (press_source_ == PressSource::Pointer)
+        on_release();
 }
 
 void RoundButton::end_press() {
-    on_leave();
+    on_release();
+}
+
+void RoundButton::click() {
+    if (!isEnabled())
+        return;
+    start_press(PressSource::Pointer);
+    on_release();
 }
 
 // --- pointer -------------------------------------------------------------------
@@ -295,12 +351,7 @@ void RoundButton::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    // The window may have changed since the last press (an ancestor re-parented).
-    watch_window();
-    // Still pressed means the last release never reached us: finish that press
-    // before starting the new one, so every pressed() has its released().
-    end_press();
-    on_press();
+    start_press(PressSource::Pointer);
 }
 
 void RoundButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -309,7 +360,8 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    on_release();
+    if (press_source_ == PressSource::Pointer)
+        on_release();
 }
 
 void RoundButton::mouseMoveEvent(QMouseEvent* event) {
@@ -326,6 +378,46 @@ void RoundButton::mouseMoveEvent(QMouseEvent* event) {
 void RoundButton::leaveEvent(QEvent* event) {
     on_leave();
     QWidget::leaveEvent(event);
+}
+
+// --- keyboard ------------------------------------------------------------------
+
+void RoundButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier ||
+        kind_ != Kind::Button) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key repeats; only its first press counts.
+    if (event->isAutoRepeat() || !isVisible() || !isEnabled())
+        return;
+    start_press(PressSource::Key);
+}
+
+void RoundButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || kind_ != Kind::Button) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    if (press_source_ == PressSource::Key)
+        on_release();
+}
+
+void RoundButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update(); // the focus ring
+}
+
+void RoundButton::focusOutEvent(QFocusEvent* event) {
+    // The key that holds a press goes to another widget now: its release will
+    // not reach us.
+    end_press();
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void RoundButton::changeEvent(QEvent* event) {

@@ -9,6 +9,11 @@
 // when the window loses activation, a modal dialog blocks the window, the widget
 // is hidden or disabled, or the mouse grab is lost in any other way.
 //
+// The keyboard is a pointer too: a Button takes the focus by Tab (never by a
+// click), shows a focus ring while it has it, and Space presses and releases it.
+// A press held by Space also ends when the button loses the focus. Key repeats
+// are ignored, so one hold is one press and one release.
+//
 // Because of that, released() may also be emitted while the window is being
 // hidden as part of its own teardown. An owner whose slots use its own members
 // disconnects the buttons' signals (or blocks them, or deletes the buttons) first
@@ -56,6 +61,12 @@ public:
     // A press is being held.
     bool is_down() const;
 
+    // A full press and release at once, as the accessible press action gives it.
+    void click();
+    // Ends a held press (pointer or key) as a release does; nothing when none is
+    // held.
+    void end_press();
+
     // Geometry of the picture at the current scale, for painting and for tests.
     // The two squares are given by their corner points: topLeft() and bottomRight()
     // are the opposite corners of the circle's bounding square, so at diameter 140
@@ -90,6 +101,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,10 +113,11 @@ private:
     // Repaints and hands the current state to accessibility.
     void draw_button();
     void set_pressed_visual(bool pressed_now);
-    void on_press();
+    // Where the press that is held came from.
+    enum class PressSource { None, Pointer, Key };
+    void start_press(PressSource source);
     void on_release();
     void on_leave();
-    void end_press();
     void watch_window();
     void on_focus_window_changed(QWindow* focus_window);
     void refresh_accessibility();
@@ -114,6 +130,7 @@ private:
     QString caption_;
     QColor caption_color_;
     bool down_ = false;
+    PressSource press_source_ = PressSource::None;
 
     QPointer<QWidget> watched_window_;
     QMetaObject::Connection focus_connection_;

@@ -1,0 +1,23 @@
+#pragma once
+// Qt's own texts in German: the file dialogs, the context menus of text fields,
+// the standard buttons and the causes Qt gives for file and port errors. The
+// panel is German only, so the catalogues are loaded whatever the system's
+// language is.
+
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace zachs {
+
+// The catalogues that are loaded when present, in this order.
+inline const QStringList QT_CATALOGUES = {QStringLiteral("qtbase_de"),
+                                          QStringLiteral("qtserialport_de")};
+
+// Loads Qt's German catalogues from Qt's translations folder into `app`, before
+// any widget is built. A missing or unreadable catalogue is skipped without a
+// word. Returns the names of those loaded. `folder` replaces Qt's translations
+// folder when given.
+QStringList install_qt_translations(QCoreApplication& app, const QString& folder = QString());
+
+} // namespace zachs
