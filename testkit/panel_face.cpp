@@ -49,8 +49,8 @@ void click(const QObject* root, const char* button_name) {
     QTest::mouseClick(find<QPushButton>(root, button_name), Qt::LeftButton);
 }
 
-void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
-               Qt::KeyboardModifiers modifiers, bool autorepeat) {
+void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers,
+               bool autorepeat) {
     QString text;
     if (key == Qt::Key_Space)
         text = QStringLiteral(" ");

@@ -1044,14 +1044,14 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QStringList>("expected");
         const QStringList one_click{"down 1 #660000", "up 0 #cc0000"};
-        QTest::newRow("press and release") << QList<int>{Qt::Key_Space, -Qt::Key_Space} << 0
-                                           << one_click;
+        QTest::newRow("press and release")
+            << QList<int>{Qt::Key_Space, -Qt::Key_Space} << 0 << one_click;
         QTest::newRow("held with repeats")
-            << QList<int>{Qt::Key_Space, -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,
-                          -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space, -Qt::Key_Space}
+            << QList<int>{Qt::Key_Space,           -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,
+                          -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,    -Qt::Key_Space}
             << 0 << one_click;
-        QTest::newRow("pressed only") << QList<int>{Qt::Key_Space} << 0
-                                      << QStringList{"down 1 #660000"};
+        QTest::newRow("pressed only")
+            << QList<int>{Qt::Key_Space} << 0 << QStringList{"down 1 #660000"};
         QTest::newRow("release without press") << QList<int>{-Qt::Key_Space} << 0 << QStringList{};
         QTest::newRow("Return") << QList<int>{Qt::Key_Return, -Qt::Key_Return} << 0
                                 << QStringList{};
@@ -1198,8 +1198,8 @@ private slots:
         QVERIFY(rig.show());
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.button);
         QVERIFY(a);
-        const QStringList names = a->actionInterface() ? a->actionInterface()->actionNames()
-                                                       : QStringList();
+        const QStringList names =
+            a->actionInterface() ? a->actionInterface()->actionNames() : QStringList();
         QVERIFY2(names.isEmpty(), qPrintable(names.join(", ")));
         if (a->actionInterface())
             a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -197,8 +197,10 @@ void ZAchsGUI::showEvent(QShowEvent* event) {
         const QRect available = screen() ? screen()->availableGeometry() : QRect();
         QRect frame = frameGeometry();
         if (available.isValid() && !available.contains(frame)) {
-            frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1)));
-            frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1)));
+            frame.moveLeft(std::max(available.left(),
+                                    std::min(frame.left(), available.right() - frame.width() + 1)));
+            frame.moveTop(std::max(available.top(),
+                                   std::min(frame.top(), available.bottom() - frame.height() + 1)));
             move(frame.topLeft());
         }
     });
