@@ -58,9 +58,11 @@ void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModi
         text = QStringLiteral("\x1b");
     else if (key == Qt::Key_Tab && !(modifiers & Qt::ControlModifier))
         text = QStringLiteral("\t");
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & Qt::ControlModifier))
+        text = QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
     // The platform's own entry: the same road a key from the keyboard takes.
     QWindow* target = QGuiApplication::focusWindow();
-    if (!target)
+    if (!target || !target->isVisible())
         target = window->windowHandle();
     qt_handleKeyEvent(target, type, key, modifiers, text, autorepeat);
     QCoreApplication::processEvents();

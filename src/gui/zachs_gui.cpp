@@ -11,15 +11,16 @@
 #include "widgets/settings.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <exception>
 
@@ -57,6 +58,8 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
 }
 
 ZAchsGUI::~ZAchsGUI() {
+    if (qApp)
+        qApp->removeEventFilter(this);
     // Nothing is sent on the way out: the panels, destroyed after this object's
     // fields, no longer reach it.
     for (QObject* panel :
@@ -80,6 +83,9 @@ void ZAchsGUI::create_widgets() {
     scroll_area_->setObjectName(QStringLiteral("scroll_area"));
     scroll_area_->setFrameShape(QFrame::NoFrame);
     scroll_area_->setWidgetResizable(true);
+    // The area itself is no control: a click on the panels' ground leaves the
+    // focus where it is, and Tab passes it by.
+    scroll_area_->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(scroll_area_);
     auto* central = new QWidget();
     central->setObjectName(QStringLiteral("central"));
@@ -151,14 +157,10 @@ void ZAchsGUI::create_widgets() {
 }
 
 void ZAchsGUI::create_keys() {
-    // Escape anywhere in the window stops the axis, as STOP does. A dialog, a
-    // menu or an open drop-down list keeps Escape for itself: they are windows
-    // of their own. A held Escape stops once.
-    auto* stop_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    stop_key->setObjectName(QStringLiteral("shortcut_stop"));
-    stop_key->setContext(Qt::WindowShortcut);
-    stop_key->setAutoRepeat(false);
-    connect(stop_key, &QShortcut::activated, control_panel_, &ControlPanel::stop);
+    // Escape anywhere in the window stops the axis, as STOP does (see
+    // eventFilter). Dialogs, menus and an open drop-down list are windows of their
+    // own: they keep their Escape and close.
+    qApp->installEventFilter(this);
 
     // A control that takes the keyboard focus is scrolled into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -174,15 +176,65 @@ QSize ZAchsGUI::natural_size() const {
     return {panels.width(), panels.height() + menuBar()->sizeHint().height()};
 }
 
-void ZAchsGUI::fit_to_screen() {
-    // The natural size, but no more than the screen's area for windows (without
-    // the task bar); a window frame, once known, is taken off too.
+QSize ZAchsGUI::room_on_screen() const {
+    // The screen's area for windows (without the task bar), less the window's
+    // frame once the window manager has put one round it.
     const QScreen* on = screen();
     if (!on)
-        return;
-    const QRect available = on->availableGeometry();
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(natural_size().boundedTo(available.size() - frame));
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return on->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+}
+
+void ZAchsGUI::fit_to_screen() {
+    shown_natural_ = natural_size();
+    resize(shown_natural_.boundedTo(room_on_screen()));
+}
+
+void ZAchsGUI::follow_content() {
+    // The window grows with its panels (a longer port name, say) as long as it
+    // showed them whole, up to the room on the screen. One that was made smaller
+    // than its panels keeps its size.
+    const QSize natural = natural_size();
+    if (width() >= shown_natural_.width() && height() >= shown_natural_.height()) {
+        const QSize wanted = size().expandedTo(natural).boundedTo(room_on_screen());
+        if (wanted.width() > width() || wanted.height() > height())
+            resize(size().expandedTo(wanted));
+    }
+    shown_natural_ = natural;
+}
+
+bool ZAchsGUI::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Asked before every key press, and passed on from widget to widget: an
+        // Escape meant for an open drop-down list or menu closes it on the way,
+        // and the key press (with the same time stamp) may then reach the window's
+        // widgets as well.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            QApplication::activePopupWidget())
+            popup_escape_time_ = static_cast<QKeyEvent*>(event)->timestamp();
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this) {
+            // The Escape that closed a list or menu, passed on to the widgets
+            // below it, is not a stop.
+            if (popup_escape_time_ == static_cast<QKeyEvent*>(event)->timestamp())
+                break;
+            // A held Escape stops once: its repeats are swallowed.
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                control_panel_->stop();
+            return true;
+        }
+        break;
+    case QEvent::LayoutRequest:
+        if (scroll_area_ && watched == scroll_area_->widget())
+            follow_content();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ZAchsGUI::showEvent(QShowEvent* event) {
@@ -193,7 +245,9 @@ void ZAchsGUI::showEvent(QShowEvent* event) {
     // Once the window manager has framed the window its frame is known: the
     // window is fitted again and moved into the screen's area where it stands out.
     QTimer::singleShot(0, this, [this] {
-        fit_to_screen();
+        const QSize room = room_on_screen();
+        if (width() > room.width() || height() > room.height())
+            resize(size().boundedTo(room));
         const QRect available = screen() ? screen()->availableGeometry() : QRect();
         QRect frame = frameGeometry();
         if (available.isValid() && !available.contains(frame)) {

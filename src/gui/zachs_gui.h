@@ -95,6 +95,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // A control that takes the focus is scrolled into view with this much room.
@@ -106,7 +107,11 @@ private:
     void create_widgets();
     // Escape as STOP, and scrolling the focused control into view.
     void create_keys();
+    QSize room_on_screen() const;
+    // At start: the natural size, but no larger than the room on the screen.
     void fit_to_screen();
+    // When the panels need more room: see the definition.
+    void follow_content();
     void poll_serial_queue();
     void send_bytes(const QByteArray& bytes);
     // Carries out what the sequencer decided, in order: commands now or later,
@@ -134,6 +139,11 @@ private:
 
     QScrollArea* scroll_area_ = nullptr;
     bool fitted_ = false;
+    // The time stamp of the last Escape asked for while a drop-down list or menu
+    // was open: that key press is theirs, not STOP.
+    std::optional<quint64> popup_escape_time_;
+    // The natural size when the window last looked at it.
+    QSize shown_natural_;
     ConnectionPanel* connection_panel_ = nullptr;
     StatusPanel* status_panel_ = nullptr;
     ProjectPanel* project_panel_ = nullptr;
