@@ -86,6 +86,9 @@ void ZAchsGUI::create_widgets() {
     // The area itself is no control: a click on the panels' ground leaves the
     // focus where it is, and Tab passes it by.
     scroll_area_->setFocusPolicy(Qt::NoFocus);
+    // The ground between the panels is the window's colour, also when scrolled.
+    scroll_area_->viewport()->setBackgroundRole(QPalette::Window);
+    scroll_area_->viewport()->setAutoFillBackground(true);
     setCentralWidget(scroll_area_);
     auto* central = new QWidget();
     central->setObjectName(QStringLiteral("central"));
@@ -154,6 +157,9 @@ void ZAchsGUI::create_widgets() {
 
     // Added last, so that the grid is complete when the scroll area sizes it.
     scroll_area_->setWidget(central);
+    // The scroll area fills its widget with the platform's ground; the panels
+    // stand on the window's colour, which the viewport paints.
+    central->setAutoFillBackground(false);
 }
 
 void ZAchsGUI::create_keys() {
