@@ -104,10 +104,9 @@ private slots:
     void escape_stops_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("homed");
-        for (const char* name :
-             {"combo_ports", "btn_connect", "entry_filename", "btn_save", "notes_text",
-              "speed_entry", "btn_apply_speed", "pos1_entry", "btn_set_pos1", "btn_stop",
-              "btn_up", "btn_home", "btn_service"}) {
+        for (const char* name : {"combo_ports", "btn_connect", "entry_filename", "btn_save",
+                                 "notes_text", "speed_entry", "btn_apply_speed", "pos1_entry",
+                                 "btn_set_pos1", "btn_stop", "btn_up", "btn_home", "btn_service"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, not homed").arg(name)))
                 << QString::fromLatin1(name) << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, homed").arg(name)))
