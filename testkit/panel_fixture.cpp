@@ -7,7 +7,7 @@ namespace zachs::testkit {
 bool PanelFixture::open(Show show) {
     close();
     dialogs = std::make_unique<RecordingDialogs>();
-    gui = std::make_unique<ZAchsGUI>(dialogs.get());
+    gui = std::make_unique<ZAchsGUI>(dialogs.get(), surroundings);
     if (show == Show::No)
         return true;
     gui->show();

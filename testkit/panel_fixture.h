@@ -24,6 +24,8 @@ public:
     // Destroys the window first, then its dialogs.
     void close();
 
+    // What the next window is built with.
+    Surroundings surroundings;
     std::unique_ptr<RecordingDialogs> dialogs;
     std::unique_ptr<ZAchsGUI> gui;
 };

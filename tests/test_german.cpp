@@ -62,7 +62,7 @@ private:
 private slots:
     void initTestCase() {
         // As at the panel's start, before any widget exists.
-        QCOMPARE(install_qt_translations(*qApp), QT_CATALOGUES);
+        QCOMPARE(install_qt_translations(*qApp), (QStringList{"qt_de", "qtserialport_de"}));
     }
 
     // A missing catalogue is skipped without a word.
@@ -70,7 +70,7 @@ private slots:
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
         QCOMPARE(install_qt_translations(*qApp, empty.path()), QStringList());
-        // Only one of them there.
+        // Only Qt's base catalogue there: it takes the place of the whole.
         QTemporaryDir some;
         QVERIFY(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                                 QStringLiteral("/qtbase_de.qm"),
@@ -110,8 +110,8 @@ private slots:
         QVERIFY2(seen.contains(QStringLiteral("Abbrechen")), qPrintable(seen.join('|')));
         QCOMPARE(seen[6], QStringLiteral("Zurück"));
         QCOMPARE(seen[7], QStringLiteral("Details"));
-        for (const char* english : {"Look in:", "File name:", "Files of type:", "&Open", "Cancel",
-                                    "Back", "Detail View"})
+        for (const char* english :
+             {"Look in:", "File name:", "Files of type:", "&Open", "Cancel", "Back", "Detail View"})
             QVERIFY2(!seen.contains(QString::fromLatin1(english)), english);
     }
 
@@ -142,16 +142,16 @@ private slots:
             find<QPlainTextEdit>(&gui, "notes_text")->createStandardContextMenu());
         for (const QMenu* menu : {line.get(), notes.get()}) {
             const QStringList texts = entry_texts(*menu);
-            for (const char* german :
-                 {"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
-                  "Alles auswählen"}) {
+            for (const char* german : {"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren",
+                                       "Einfügen", "Alles auswählen"}) {
                 bool found = false;
                 for (const QString& t : texts)
                     found = found || t.startsWith(QString::fromUtf8(german));
                 QVERIFY2(found, qPrintable(QString::fromUtf8(german) + " in " + texts.join('|')));
             }
             // Key names in German too.
-            QVERIFY2(texts.join('|').contains(QStringLiteral("Strg+")), qPrintable(texts.join('|')));
+            QVERIFY2(texts.join('|').contains(QStringLiteral("Strg+")),
+                     qPrintable(texts.join('|')));
             for (const QString& t : texts)
                 for (const char* english : {"Undo", "Cut", "Copy", "Paste", "Select All"})
                     QVERIFY2(!t.startsWith(QString::fromLatin1(english)), qPrintable(t));

@@ -10,16 +10,8 @@
 
 namespace zachs {
 
-QStringList list_serial_ports() {
-    QStringList names = hardware_serial_ports();
-    for (const QString& link : published_simulator_ports(simulator_link_dir()))
-        if (!names.contains(link))
-            names << link;
-    return names;
-}
-
-ConnectionPanel::ConnectionPanel(QWidget* parent)
-    : QGroupBox(QStringLiteral("Verbindung"), parent) {
+ConnectionPanel::ConnectionPanel(PortSources ports, QWidget* parent)
+    : QGroupBox(QStringLiteral("Verbindung"), parent), ports_(std::move(ports)) {
     setObjectName(QStringLiteral("conn_frame"));
     port_var_ = new TextVar(QString(), this);
     status_var_ = new TextVar(QStringLiteral("Nicht verbunden"), this);
@@ -60,7 +52,7 @@ QString ConnectionPanel::chosen_port() const {
 }
 
 void ConnectionPanel::refresh_ports() {
-    const QStringList names = list_serial_ports();
+    const QStringList names = list_serial_ports(ports_);
     const QString chosen = port_var_->get();
     {
         const QSignalBlocker block(combo_ports_);

@@ -3,6 +3,8 @@
 // and the connection text. It only shows and reports; the main window owns the
 // connection itself.
 
+#include "link/port_list.h"
+
 #include <QGroupBox>
 #include <QStringList>
 
@@ -14,14 +16,11 @@ namespace zachs {
 
 class TextVar;
 
-// The serial ports to offer: the hardware ports, then the simulator's published
-// links that are not among them.
-QStringList list_serial_ports();
-
 class ConnectionPanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit ConnectionPanel(QWidget* parent = nullptr);
+    // `ports` is where "Ports aktualisieren" looks.
+    explicit ConnectionPanel(PortSources ports = {}, QWidget* parent = nullptr);
 
     // The port the operator chose (or the first one found by a refresh).
     QString chosen_port() const;
@@ -38,6 +37,7 @@ signals:
     void connect_clicked();
 
 private:
+    PortSources ports_;
     TextVar* port_var_ = nullptr;
     TextVar* status_var_ = nullptr;
     QComboBox* combo_ports_ = nullptr;

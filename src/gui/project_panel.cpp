@@ -35,8 +35,13 @@ constexpr std::string_view TEXT_LINE_END = "\n";
 #endif
 } // namespace
 
-ProjectPanel::ProjectPanel(Dialogs& dialogs, QWidget* parent)
-    : QGroupBox(QStringLiteral("Projekt / Datei"), parent), dialogs_(dialogs) {
+ProjectPanel::LocalTime ProjectPanel::default_local_time() {
+    return [] { return local_time_text(); };
+}
+
+ProjectPanel::ProjectPanel(Dialogs& dialogs, LocalTime local_time, QWidget* parent)
+    : QGroupBox(QStringLiteral("Projekt / Datei"), parent), dialogs_(dialogs),
+      local_time_(std::move(local_time)) {
     setObjectName(QStringLiteral("project_frame"));
     speed_var_ = new TextVar(QStringLiteral("1.00"), this);
 
@@ -191,7 +196,7 @@ void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
     record.speed_cm_s = speed_var_->get().trimmed().toStdString();
     // The creation time is taken by the first save.
     if (project_created_.isEmpty() || project_created_ == QLatin1String("-"))
-        project_created_ = QString::fromStdString(local_time_text());
+        project_created_ = QString::fromStdString(local_time_());
     record.created = project_created_.toStdString();
 
     // Write a new file that replaces the old one only once it is complete. A

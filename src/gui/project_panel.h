@@ -11,7 +11,9 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <string>
 
 class QFrame;
 class QLabel;
@@ -25,7 +27,13 @@ class TextVar;
 class ProjectPanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit ProjectPanel(Dialogs& dialogs, QWidget* parent = nullptr);
+    // The local time as a project's creation time ("2026-12-17 14:30:05").
+    using LocalTime = std::function<std::string()>;
+
+    // `local_time` gives the creation time a project takes at its first save.
+    explicit ProjectPanel(Dialogs& dialogs, LocalTime local_time = default_local_time(),
+                          QWidget* parent = nullptr);
+    static LocalTime default_local_time();
 
     // The rows that stand in the position panel's grid: the "Notizen:" caption, the
     // notes box and the speed row. Not yet placed when the panel is built.
@@ -64,6 +72,7 @@ private:
     void build_speed_row();
 
     Dialogs& dialogs_;
+    LocalTime local_time_;
     std::optional<QString> current_filename_;
     QString project_created_ = QStringLiteral("-");
     TextVar* speed_var_ = nullptr;

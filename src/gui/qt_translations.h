@@ -4,15 +4,21 @@
 // panel is German only, so the catalogues are loaded whatever the system's
 // language is.
 
+#include <QList>
 #include <QStringList>
 
 class QCoreApplication;
 
 namespace zachs {
 
-// The catalogues that are loaded when present, in this order.
-inline const QStringList QT_CATALOGUES = {QStringLiteral("qtbase_de"),
-                                          QStringLiteral("qtserialport_de")};
+// The catalogues that are loaded when present, in this order, each with the one
+// tried in its place when it is missing. "qt_de" names the catalogues of Qt's
+// modules (Debian ships it with qtbase_de beside it; windeployqt merges the
+// modules a program uses into it); the serial port's may stand on its own.
+inline const QList<QStringList> QT_CATALOGUES = {
+    {QStringLiteral("qt_de"), QStringLiteral("qtbase_de")},
+    {QStringLiteral("qtserialport_de")},
+};
 
 // Loads Qt's German catalogues from Qt's translations folder into `app`, before
 // any widget is built. A missing or unreadable catalogue is skipped without a

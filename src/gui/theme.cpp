@@ -1,11 +1,12 @@
 #include "gui/theme.h"
 
-#include "gui/zachs_gui.h"
 #include "widgets/settings.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QImage>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace zachs {
 
@@ -40,16 +41,33 @@ QString panel_style_sheet() {
         .arg(UI_FONT_SIZE_PT);
 }
 
-void ZAchsGUI::init_theme() {
+QPoint centred_over(const QRect& main_area, const QSize& dialog) {
+    const int x = main_area.x() + main_area.width() / 2 - dialog.width() / 2;
+    const int y = main_area.y() + main_area.height() / 2 - dialog.height() / 2;
+    return {std::max(0, x), std::max(0, y)};
+}
+
+QImage subsample_by_4(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const int w = (image.width() + 3) / 4;
+    const int h = (image.height() + 3) / 4;
+    QImage small(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            small.setPixel(x, y, image.pixel(x * 4, y * 4));
+    return small;
+}
+
+void init_theme(QWidget* window) {
     // 1. Default font at the panel's size; family and weight stay the toolkit's.
     if (qApp) {
         QFont font = QApplication::font();
         font.setPointSize(UI_FONT_SIZE_PT);
         QApplication::setFont(font);
         // Before the event loop runs Qt tells no existing widget of the new
-        // font; this window exists already, and its children take its font.
+        // font; the window exists already, and its children take its font.
         QEvent changed(QEvent::ApplicationFontChange);
-        QCoreApplication::sendEvent(this, &changed);
+        QCoreApplication::sendEvent(window, &changed);
     }
     // 2. Base style; if it is missing the current one stays.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))

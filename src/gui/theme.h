@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+class QWidget;
+
 namespace zachs {
 
 inline constexpr const char* STYLE_VARIANT_PROPERTY = "styleVariant";
@@ -22,6 +24,10 @@ QPoint centred_over(const QRect& main_area, const QSize& dialog);
 // The logo reduced by keeping every 4th pixel in both directions (width and height
 // rounded up), transparency kept.
 QImage subsample_by_4(const QImage& image);
+
+// The default font at the panel's size (also for `window`, which exists already)
+// and the "Fusion" base style; a missing style leaves the current one.
+void init_theme(QWidget* window);
 
 // The style sheet of the main window (themed frames, labels, panels, buttons,
 // entries and combo boxes).

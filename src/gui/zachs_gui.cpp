@@ -1,5 +1,6 @@
 #include "gui/zachs_gui.h"
 
+#include "gui/about_dialog.h"
 #include "gui/connection_panel.h"
 #include "gui/control_panel.h"
 #include "gui/led_panel.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
@@ -24,9 +26,17 @@
 
 #include <exception>
 
+// Registers the compiled-in logo (assets/zachs_logo.qrc). zachs_gui is a static
+// library: this reference is what links the resource into the program. Qt's
+// macro has to stand outside any namespace.
+static void register_logo_resource() {
+    Q_INIT_RESOURCE(zachs_logo);
+}
+
 namespace zachs {
 
-ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
+ZAchsGUI::ZAchsGUI(Dialogs* dialogs, Surroundings surroundings)
+    : surroundings_(std::move(surroundings)) {
     if (dialogs) {
         dialogs_ = dialogs;
     } else {
@@ -41,7 +51,7 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs) {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    init_theme();
+    init_theme(this);
     create_menubar();
     load_logo();
     create_widgets();
@@ -108,13 +118,13 @@ void ZAchsGUI::create_widgets() {
     grid->set_row_weight(3, 0);
 
     // The panels, each built completely before the next.
-    connection_panel_ = new ConnectionPanel(this);
+    connection_panel_ = new ConnectionPanel(surroundings_.ports, this);
     place(grid, connection_panel_, 0, 0, QStringLiteral("we"), pad(5), pad(5), 1, 2);
 
     status_panel_ = new StatusPanel(this);
     place(grid, status_panel_, 1, 0, QStringLiteral("nwse"), pad(5), pad(5));
 
-    project_panel_ = new ProjectPanel(*dialogs_, this);
+    project_panel_ = new ProjectPanel(*dialogs_, surroundings_.local_time, this);
     place(grid, project_panel_, 1, 1, QStringLiteral("nwse"), pad(5), pad(5));
 
     led_panel_ = new LedPanel(this);
@@ -143,10 +153,10 @@ void ZAchsGUI::create_widgets() {
     // Wiring.
     connect(connection_panel_, &ConnectionPanel::connect_clicked, this,
             &ZAchsGUI::toggle_connection);
-    connect(control_panel_, &ControlPanel::command, this, &ZAchsGUI::send_bytes);
+    connect(control_panel_, &ControlPanel::command, this, &ZAchsGUI::send_command);
     connect(control_panel_, &ControlPanel::home_pressed, this,
             [this] { run_actions(sequencer_.on_home_pressed()); });
-    connect(project_panel_, &ProjectPanel::command, this, &ZAchsGUI::send_bytes);
+    connect(project_panel_, &ProjectPanel::command, this, &ZAchsGUI::send_command);
     connect(project_panel_, &ProjectPanel::load_clicked, this, &ZAchsGUI::load_project);
     connect(project_panel_, &ProjectPanel::save_clicked, this, &ZAchsGUI::save_project);
     connect(project_panel_, &ProjectPanel::save_as_clicked, this, &ZAchsGUI::save_project_as);
@@ -266,6 +276,50 @@ void ZAchsGUI::showEvent(QShowEvent* event) {
     });
 }
 
+// ---- menus, logo and the about dialog -----------------------------------------------
+
+void ZAchsGUI::create_menubar() {
+    QMenuBar* bar = menuBar();
+    // The menu bar keeps the platform's colours, not the window's blue.
+    QPalette platform = QApplication::palette(bar);
+    platform.setResolveMask(~QPalette::ResolveMask(0));
+    bar->setPalette(platform);
+    QMenu* file = bar->addMenu(QStringLiteral("Datei"));
+    file->setObjectName(QStringLiteral("menu_datei"));
+    file->addAction(QStringLiteral("Datei laden"), this, &ZAchsGUI::load_project);
+    file->addAction(QStringLiteral("Speichern"), this, &ZAchsGUI::save_project);
+    file->addAction(QStringLiteral("Speichern unter"), this, &ZAchsGUI::save_project_as);
+    file->addSeparator();
+    // Leaves the event loop at once; unlike quit(), exit() does not close the
+    // windows first, so nothing runs on the way out.
+    file->addAction(QStringLiteral("Beenden"), qApp, [] { QCoreApplication::exit(0); });
+    QMenu* info = bar->addMenu(QStringLiteral("Info"));
+    info->setObjectName(QStringLiteral("menu_info"));
+    info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
+}
+
+void ZAchsGUI::load_logo() {
+    // A zachs_logo.png in the working directory replaces the compiled-in logo.
+    QImage image;
+    if (!image.load(QString::fromLatin1(LOGO_FILE_NAME), "PNG") || image.isNull()) {
+        static const bool registered = (register_logo_resource(), true);
+        Q_UNUSED(registered);
+        image = QImage(QString::fromLatin1(LOGO_RESOURCE), "PNG");
+    }
+    if (image.isNull()) {
+        logo_img_200_.reset();
+        logo_img_small_.reset();
+        return;
+    }
+    logo_img_200_ = image;
+    logo_img_small_ = subsample_by_4(image);
+}
+
+void ZAchsGUI::show_about() {
+    auto* dialog = new AboutDialog(logo_img_200_, *dialogs_, this);
+    dialog->show_centred_over(geometry());
+}
+
 // ---- the controller link ----------------------------------------------------------
 
 void ZAchsGUI::refresh_ports() {
@@ -328,20 +382,16 @@ void ZAchsGUI::poll_serial_queue() {
     QTimer::singleShot(STATUS_POLL_MS, this, &ZAchsGUI::poll_serial_queue);
 }
 
-void ZAchsGUI::send_command(std::string_view cmd) {
+void ZAchsGUI::send_command(const QByteArray& cmd) {
     if (!ser_)
         return;
     for (const char c : cmd)
         if (static_cast<unsigned char>(c) > 0x7f)
             return; // not ASCII: ignored
-    ser_->write(QByteArray(cmd.data(), qsizetype(cmd.size())));
+    ser_->write(cmd);
 }
 
-void ZAchsGUI::send_bytes(const QByteArray& bytes) {
-    send_command(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
-void ZAchsGUI::send_later(int delay_ms, std::string cmd) {
+void ZAchsGUI::send_later(int delay_ms, QByteArray cmd) {
     const quint64 for_connection = connection_serial_;
     QTimer::singleShot(delay_ms, this, [this, for_connection, cmd = std::move(cmd)] {
         // Dropped when the connection it was meant for has been closed meanwhile.
@@ -389,10 +439,10 @@ void ZAchsGUI::run_actions(const Actions& actions) {
     for (const Action& action : actions) {
         switch (action.kind) {
         case Action::Kind::SendNow:
-            send_command(action.text);
+            send_command(QByteArray::fromStdString(action.text));
             break;
         case Action::Kind::SendLater:
-            send_later(action.delay_ms, action.text);
+            send_later(action.delay_ms, QByteArray::fromStdString(action.text));
             break;
         case Action::Kind::WarnNotHomed:
             show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),

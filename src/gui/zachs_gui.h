@@ -8,6 +8,8 @@
 #include "core/protocol.h"
 #include "core/usb_watchdog.h"
 #include "gui/dialogs.h"
+#include "gui/project_panel.h"
+#include "link/port_list.h"
 #include "link/serial_connection.h"
 #include "link/status_queue.h"
 
@@ -18,7 +20,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 class QScrollArea;
 
@@ -28,15 +29,22 @@ class ConnectionPanel;
 class ControlPanel;
 class LedPanel;
 class PositionPanel;
-class ProjectPanel;
 class StatusPanel;
+
+// What the main window takes from the machine it runs on; tests give their own.
+struct Surroundings {
+    // Where "Ports aktualisieren" looks.
+    PortSources ports;
+    // The creation time a project takes at its first save.
+    ProjectPanel::LocalTime local_time = ProjectPanel::default_local_time();
+};
 
 class ZAchsGUI : public QMainWindow {
     Q_OBJECT
 public:
     // `dialogs` may be given by tests; the window does not own it. Without one the
     // window uses Qt's own dialogs.
-    explicit ZAchsGUI(Dialogs* dialogs = nullptr);
+    explicit ZAchsGUI(Dialogs* dialogs = nullptr, Surroundings surroundings = {});
     ~ZAchsGUI() override;
 
     // The queue is read every STATUS_POLL_MS.
@@ -77,7 +85,7 @@ public slots:
     void check_status_timeout();
     // Writes a command to the open connection; without one, or when it is not
     // ASCII, nothing is sent.
-    void send_command(std::string_view cmd);
+    void send_command(const QByteArray& cmd);
 
     void save_project();
     void save_project_as();
@@ -101,7 +109,6 @@ private:
     // A control that takes the focus is scrolled into view with this much room.
     static constexpr int FOCUS_SCROLL_MARGIN = 10;
 
-    void init_theme();
     void create_menubar();
     void load_logo();
     void create_widgets();
@@ -113,13 +120,13 @@ private:
     // When the panels need more room: see the definition.
     void follow_content();
     void poll_serial_queue();
-    void send_bytes(const QByteArray& bytes);
     // Carries out what the sequencer decided, in order: commands now or later,
     // and the message boxes.
     void run_actions(const Actions& actions);
-    void send_later(int delay_ms, std::string cmd);
+    void send_later(int delay_ms, QByteArray cmd);
     void show_message(MessageKind kind, const QString& title, const QString& text);
 
+    Surroundings surroundings_;
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_ = nullptr;
 

@@ -95,4 +95,14 @@ QStringList published_simulator_ports(const QString& dir) {
     return result;
 }
 
+QStringList list_serial_ports(const PortSources& sources) {
+    QStringList names = sources.hardware_ports();
+    const QString dir = sources.link_dir();
+    if (!dir.isEmpty())
+        for (const QString& link : published_simulator_ports(dir))
+            if (!names.contains(link))
+                names << link;
+    return names;
+}
+
 } // namespace zachs

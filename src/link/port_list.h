@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zachs {
 
 // Device names of the hardware serial ports, in the facility's order.
@@ -23,5 +25,16 @@ bool is_private_folder(const QString& dir);
 
 // Links in `dir` whose target is a live pseudo-terminal, sorted by name.
 QStringList published_simulator_ports(const QString& dir);
+
+// Where the list of ports comes from: the hardware ports and the folder of
+// simulator links. Tests put their own in.
+struct PortSources {
+    std::function<QStringList()> hardware_ports = hardware_serial_ports;
+    std::function<QString()> link_dir = simulator_link_dir;
+};
+
+// The serial ports to offer: the hardware ports, then the simulators' published
+// links that are not among them.
+QStringList list_serial_ports(const PortSources& sources = {});
 
 } // namespace zachs

@@ -1,26 +1,17 @@
-// Menu bar, about dialog and the logo images.
+#include "gui/about_dialog.h"
 
+#include "gui/dialogs.h"
 #include "gui/theme.h"
-#include "gui/zachs_gui.h"
 #include "widgets/grid_place.h"
 #include "widgets/settings.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 
-// Registers the compiled-in logo (assets/zachs_logo.qrc). zachs_gui is a static
-// library: this reference is what links the resource into the program. Qt's
-// macro has to stand outside any namespace.
-static void register_logo_resource() {
-    Q_INIT_RESOURCE(zachs_logo);
-}
+#include <functional>
 
 namespace zachs {
 
@@ -49,63 +40,10 @@ QFont arial(int points, bool bold) {
 }
 } // namespace
 
-QPoint centred_over(const QRect& main_area, const QSize& dialog) {
-    const int x = main_area.x() + main_area.width() / 2 - dialog.width() / 2;
-    const int y = main_area.y() + main_area.height() / 2 - dialog.height() / 2;
-    return {std::max(0, x), std::max(0, y)};
-}
-
-QImage subsample_by_4(const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    const int w = (image.width() + 3) / 4;
-    const int h = (image.height() + 3) / 4;
-    QImage small(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            small.setPixel(x, y, image.pixel(x * 4, y * 4));
-    return small;
-}
-
-void ZAchsGUI::create_menubar() {
-    QMenuBar* bar = menuBar();
-    // The menu bar keeps the platform's colours, not the window's blue.
-    QPalette platform = QApplication::palette(bar);
-    platform.setResolveMask(~QPalette::ResolveMask(0));
-    bar->setPalette(platform);
-    QMenu* file = bar->addMenu(QStringLiteral("Datei"));
-    file->setObjectName(QStringLiteral("menu_datei"));
-    file->addAction(QStringLiteral("Datei laden"), this, &ZAchsGUI::load_project);
-    file->addAction(QStringLiteral("Speichern"), this, &ZAchsGUI::save_project);
-    file->addAction(QStringLiteral("Speichern unter"), this, &ZAchsGUI::save_project_as);
-    file->addSeparator();
-    // Leaves the event loop at once; unlike quit(), exit() does not close the
-    // windows first, so nothing runs on the way out.
-    file->addAction(QStringLiteral("Beenden"), qApp, [] { QCoreApplication::exit(0); });
-    QMenu* info = bar->addMenu(QStringLiteral("Info"));
-    info->setObjectName(QStringLiteral("menu_info"));
-    info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
-}
-
-void ZAchsGUI::load_logo() {
-    // A zachs_logo.png in the working directory replaces the compiled-in logo.
-    QImage image;
-    if (!image.load(QString::fromLatin1(LOGO_FILE_NAME), "PNG") || image.isNull()) {
-        static const bool registered = (register_logo_resource(), true);
-        Q_UNUSED(registered);
-        image = QImage(QString::fromLatin1(LOGO_RESOURCE), "PNG");
-    }
-    if (image.isNull()) {
-        logo_img_200_.reset();
-        logo_img_small_.reset();
-        return;
-    }
-    logo_img_200_ = image;
-    logo_img_small_ = subsample_by_4(image);
-}
-
-void ZAchsGUI::show_about() {
+AboutDialog::AboutDialog(const std::optional<QImage>& logo, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent) {
     const int padding = S(18);
-    auto* dialog = new QDialog(this);
+    QDialog* dialog = this;
     dialog->setObjectName(QStringLiteral("about_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Über"));
@@ -132,11 +70,11 @@ void ZAchsGUI::show_about() {
     outer->addWidget(content, 0, 0);
     outer->itemAtPosition(0, 0)->widget()->setContentsMargins(padding, padding, padding, padding);
 
-    if (logo_img_200_) {
-        auto* logo = new QLabel();
-        logo->setObjectName(QStringLiteral("about_logo"));
-        logo->setPixmap(QPixmap::fromImage(*logo_img_200_));
-        place(grid, logo, 0, 0, QStringLiteral("nw"), {0, padding}, pad(0), 5, 1);
+    if (logo) {
+        auto* logo_label = new QLabel();
+        logo_label->setObjectName(QStringLiteral("about_logo"));
+        logo_label->setPixmap(QPixmap::fromImage(*logo));
+        place(grid, logo_label, 0, 0, QStringLiteral("nw"), {0, padding}, pad(0), 5, 1);
     }
     auto text_row = [&](int row, QLabel* label, const QFont& font, Pad pady, const char* name) {
         label->setObjectName(QString::fromLatin1(name));
@@ -150,7 +88,7 @@ void ZAchsGUI::show_about() {
              arial(UI_FONT_SIZE_PT, false), pad(0), "about_version");
     text_row(3, new QLabel(QStringLiteral("Entwickelt von ") + APP_AUTHOR),
              arial(UI_FONT_SIZE_PT, false), {S(10), 0}, "about_author");
-    auto* link = new LinkLabel(APP_URL, [this] { dialogs_->open_url(APP_URL); });
+    auto* link = new LinkLabel(APP_URL, [&dialogs] { dialogs.open_url(APP_URL); });
     link->setStyleSheet(QStringLiteral("color: %1;").arg(THEME_LINK));
     link->setCursor(Qt::PointingHandCursor);
     text_row(4, link, arial(UI_FONT_SIZE_PT, false), pad(0), "about_link");
@@ -170,13 +108,16 @@ void ZAchsGUI::show_about() {
                           .arg(S(6))
                           .arg(S(18)));
     connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
+    ok_ = ok;
     place(outer, ok, 2, 0, QStringLiteral("e"), pad(padding), {S(12), padding});
+}
 
+void AboutDialog::show_centred_over(const QRect& main_area) {
     // Size known, then centre over the main window (inner area, halves rounded down).
-    dialog->adjustSize();
-    dialog->move(centred_over(geometry(), dialog->size()));
-    dialog->show();
-    ok->setFocus();
+    adjustSize();
+    move(centred_over(main_area, size()));
+    show();
+    ok_->setFocus();
 }
 
 } // namespace zachs
