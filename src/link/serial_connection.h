@@ -24,7 +24,8 @@ namespace zachs {
 
 class ReceiverWorker;
 
-// Wall-clock seconds since the epoch.
+// Wall-clock seconds since the epoch: the time stamp the receiver gives each
+// record it puts on the queue.
 double wall_clock_seconds();
 
 class SerialConnection {
