@@ -2,7 +2,6 @@
 
 #include "link/serial_connection.h"
 
-#include <QByteArray>
 #include <QThread>
 
 #include <string>
@@ -37,11 +36,11 @@ bool ReceiverWorker::open_port(const QString& name, QString* error) {
     return true;
 }
 
-void ReceiverWorker::write(const char* data, qint64 size) {
+void ReceiverWorker::write(const QByteArray& bytes) {
     if (port_ && port_->isOpen()) {
         // Failures are ignored. Flushing hands the bytes to the driver now
         // instead of at the next turn of this thread's event loop.
-        port_->write(data, size);
+        port_->write(bytes);
         port_->flush();
     }
 }

@@ -5,6 +5,7 @@
 #include "core/protocol.h"
 #include "link/status_queue.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -24,7 +25,7 @@ public:
                    std::future<void> shutdown_handed_over);
 
     bool open_port(const QString& name, QString* error);
-    void write(const char* data, qint64 size);
+    void write(const QByteArray& bytes);
     void shutdown();
 
 private:
