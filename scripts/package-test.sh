@@ -122,7 +122,7 @@ echo "     Depends: $depends"
 # Package names only: version constraints and alternatives' bars dropped.
 depend_names=" $(printf '%s' "$depends" | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | tr -s ' ') "
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-           fonts-liberation fonts-noto-color-emoji; do
+           qt6-translations-l10n fonts-liberation fonts-noto-color-emoji; do
   case "$depend_names" in
     *" $dep "*) pass "Depends names $dep" ;;
     *) fail "Depends does not name $dep" ;;
