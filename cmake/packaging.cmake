@@ -144,10 +144,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vantrel.example")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-# What no library link shows: Qt's platform plugin package and the fonts the panel
-# draws with (its style sheets ask for Arial, which Debian maps to Liberation Sans;
-# the buttons that clear a stored position show the wastebasket emoji).
-set(ZACHS_DEB_EXTRA_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-noto-color-emoji")
+# What no library link shows: Qt's platform plugin package, Qt's own German
+# translations (the panel loads them at start, for the texts of Qt's dialogs and
+# standard buttons) and the fonts the panel draws with (its style sheets ask for
+# Arial, which Debian maps to Liberation Sans; the buttons that clear a stored
+# position show the wastebasket emoji).
+set(ZACHS_DEB_EXTRA_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation, fonts-noto-color-emoji")
 # No qt6-wayland: the panel places its about dialog over its main window itself,
 # which X11 (XWayland on a Wayland desktop) allows and Wayland does not; X11 is
 # also what the package test runs the panel on.

@@ -67,23 +67,11 @@ failed=()
 compile() { # source (absolute), object
   "$cxx" "${flags[@]}" -MD -MF "${2%.o}.d" -c "$1" -o "$2"
 }
-# mingw-w64 ships some POSIX headers and, behind feature macros, POSIX functions
-# that MSVC does not have. The preprocessed text with its #include and #define
-# directives (-dI -dD) shows what the files under src/ include and define on
-# Windows, also where an include guard makes the header itself be skipped.
+# POSIX-only includes and feature macros that mingw-w64 accepts and MSVC does not.
+# shellcheck source=scripts/windows-posix-scan.sh
+. "$root/scripts/windows-posix-scan.sh"
 posix_only_use() { # source (absolute): prints each finding
-  "$cxx" "${flags[@]}" -E -dI -dD "$1" | awk -v src="$root/src/" '
-    /^# [0-9]+ "/ { file = $3; gsub(/"/, "", file); next }
-    index(file, src) != 1 { next }
-    /^[[:space:]]*#[[:space:]]*include[[:space:]]*</ {
-      h = $0; sub(/^[^<]*</, "", h); sub(/>.*/, "", h)
-      if (h ~ /^(unistd|pthread[a-z_]*|sched|semaphore|dirent|dir|strings|libgen|getopt|ftw|utime|_bsd_types)\.h$/ ||
-          h ~ /^sys\/(time|param|file|unistd|cdefs)\.h$/)
-        printf "%s: #include <%s> (a POSIX header that MSVC does not have)\n", file, h
-    }
-    /^[[:space:]]*#[[:space:]]*define[[:space:]]+_(POSIX_C_SOURCE|POSIX_THREAD_SAFE_FUNCTIONS|POSIX|XOPEN_SOURCE|GNU_SOURCE|DEFAULT_SOURCE|BSD_SOURCE)([[:space:]]|$)/ {
-      printf "%s: %s (switches on POSIX parts of the mingw-w64 headers)\n", file, $0
-    }' | sort -u
+  "$cxx" "${flags[@]}" -E -dI -dD "$1" | posix_only_use_in "$root/src/"
 }
 for s in "${sources[@]}"; do
   obj="$out/obj/${s//\//__}"

@@ -122,7 +122,7 @@ echo "     Depends: $depends"
 # Package names only: version constraints and alternatives' bars dropped.
 depend_names=" $(printf '%s' "$depends" | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | tr -s ' ') "
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-           fonts-liberation fonts-noto-color-emoji; do
+           qt6-translations-l10n fonts-liberation fonts-noto-color-emoji; do
   case "$depend_names" in
     *" $dep "*) pass "Depends names $dep" ;;
     *) fail "Depends does not name $dep" ;;
@@ -247,6 +247,31 @@ differing_pixels() { # differing_pixels <a.png> <b.png>: count, empty when the s
   # ImageMagick may print large counts as 1.2e+06.
   compare -metric AE "$1" "$2" null: 2>&1 | awk 'NR == 1 && $1 ~ /^[0-9.e+]+$/ { printf "%d", $1 }'
 }
+# compare_start <folder> <same|different> <what>: starts the unpacked panel in
+# <folder> and compares its window with the start in Path (from-path.png): "same"
+# passes when fewer than 1000 pixels differ, "different" when at least 1000 do.
+compare_start() {
+  local folder="$1" expect="$2" what="$3" picture differing ok=no want
+  picture="$work/$(basename "$folder").png"
+  want="look like"
+  [ "$expect" = different ] && want="differ from"
+  if ! xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$folder" "$picture"; then
+    fail "$what: started in $folder, the panel shows no window: $(tail -n 5 "$picture.log")"
+    return
+  fi
+  differing="$(differing_pixels "$work/from-path.png" "$picture")"
+  if [ -n "$differing" ]; then
+    case "$expect" in
+      same) [ "$differing" -lt 1000 ] && ok=yes ;;
+      different) [ "$differing" -ge 1000 ] && ok=yes ;;
+    esac
+  fi
+  if [ "$ok" = yes ]; then
+    pass "$what ($differing pixels differ from the start in Path)"
+  else
+    fail "$what: the window should $want the start in Path (differing pixels: '$differing')"
+  fi
+}
 if [ -n "$entry" ] && [ -n "$path" ] && [ -d "$pkgroot$path" ]; then
   panel="$pkgroot$exec_prog"
   mkdir -p "$work/no-logo" "$work/other-logo"
@@ -257,26 +282,8 @@ if [ -n "$entry" ] && [ -n "$path" ] && [ -d "$pkgroot$path" ]; then
     pass "the panel started in Path shows a window titled \"$TITLE\""
     # The logo is built in: started where no logo file is, the window looks the same
     # as in Path; started beside another zachs_logo.png, it shows that one.
-    if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$work/no-logo" "$work/no-logo.png"; then
-      differing="$(differing_pixels "$work/from-path.png" "$work/no-logo.png")"
-      if [ -n "$differing" ] && [ "$differing" -lt 1000 ]; then
-        pass "the panel started without a logo file shows the built-in logo ($differing pixels differ from the start in Path)"
-      else
-        fail "the panel started without a logo file differs from the start in Path (differing pixels: '$differing')"
-      fi
-    else
-      fail "the panel started in a folder without the logo shows no window: $(tail -n 5 "$work/no-logo.png.log")"
-    fi
-    if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --show-window "$panel" "$work/other-logo" "$work/other-logo.png"; then
-      differing="$(differing_pixels "$work/from-path.png" "$work/other-logo.png")"
-      if [ -n "$differing" ] && [ "$differing" -ge 1000 ]; then
-        pass "a zachs_logo.png in the working directory replaces the built-in logo ($differing pixels differ)"
-      else
-        fail "the panel started beside another zachs_logo.png looks like the start in Path (differing pixels: '$differing')"
-      fi
-    else
-      fail "the panel started beside another logo shows no window: $(tail -n 5 "$work/other-logo.png.log")"
-    fi
+    compare_start "$work/no-logo" same "the panel started without a logo file shows the built-in logo"
+    compare_start "$work/other-logo" different "a zachs_logo.png in the working directory replaces the built-in logo"
   else
     fail "the panel started in Path shows no window titled \"$TITLE\": $(tail -n 5 "$work/from-path.png.log" 2>/dev/null)"
   fi

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the checks
 # that the source folders stay layers and the code is formatted, the normal build
-# and its tests and the Windows cross build of the Qt-free core, then the
-# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
-# end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
-# finding fails.
-# ZACHS_SANITIZERS=0 stops after the cross build (for a quick local run).
+# and its tests, the Windows compile of every layer and the Windows cross build of
+# the Qt-free core, then the whole suite under AddressSanitizer with
+# UndefinedBehaviorSanitizer, the link and end-to-end tests under ThreadSanitizer,
+# and a short run of each fuzz target. Any finding fails.
+# ZACHS_SANITIZERS=0 stops after the Windows checks (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -21,7 +21,10 @@ echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
 
-echo "== Qt-free core cross-compiled for Windows (mingw-w64)"
+echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
+"$root/scripts/check-windows.sh"
+
+echo "== Qt-free core cross-compiled and linked for Windows (mingw-w64)"
 "$root/scripts/check-core-windows.sh"
 
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0

@@ -3,7 +3,7 @@
 // that feed the window directly.
 
 #include "core/protocol.h"
-#include "link/receiver_worker.h"
+#include "link/serial_connection.h"
 
 #include <cstdint>
 

@@ -111,16 +111,37 @@ private slots:
         QVERIFY(conn->receiver_running());
     }
 
+    // Commands sent one after the other and the bytes the controller receives.
+    void commands_written_in_order_data() {
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("letters and lines")
+            << QList<QByteArray>{"U", "u", "H\n", "G98765\n", "S"} << QByteArray("UuH\nG98765\nS");
+        // Every byte is written as it is, a zero byte too.
+        const QByteArray with_zero = QByteArray("G1") + '\0' + QByteArray("2\n");
+        QTest::newRow("zero and high bytes")
+            << QList<QByteArray>{with_zero, "\xff\x80\n", "S"} << with_zero + "\xff\x80\nS";
+        QTest::newRow("empty command between")
+            << QList<QByteArray>{"S", QByteArray(), "H\n"} << QByteArray("SH\n");
+    }
     void commands_written_in_order() {
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(QByteArray, expected);
         PtyPeer peer;
         StatusQueue q;
         QString error;
         auto conn = SerialConnection::open(peer.slave_path(), q, &error);
         QVERIFY2(conn, qPrintable(error));
-        for (const char* c : {"U", "u", "H\n", "G98765\n", "S"})
-            conn->write(QByteArray(c));
-        QVERIFY(peer.wait_for("UuH\nG98765\nS"));
-        QCOMPARE(peer.received(), QByteArray("UuH\nG98765\nS"));
+        for (const QByteArray& c : commands)
+            conn->write(c);
+        QVERIFY(peer.wait_for(expected));
+        QCOMPARE(peer.received(), expected);
+        // Nothing leaves after close().
+        conn->close();
+        conn->write("U");
+        QVERIFY(SerialConnection::join_receivers(q, 2000));
+        QTest::qWait(50);
+        QCOMPARE(peer.received(), expected);
     }
 
     // A hang-up of the peer ends the receiver silently; writing still does not fail.

@@ -16,8 +16,7 @@
 
 namespace zachs {
 
-// The values travel as standard strings (deep copies), not as Qt's implicitly
-// shared ones, so no reference count is shared between the threads.
+// The port name and the outcome of the open travel as standard strings.
 struct OpenHandoff {
     ReceiverWorker* worker;
     std::string port_name; // UTF-8
@@ -29,10 +28,13 @@ struct OpenHandoff {
     }
 };
 
+// A command travels as the QByteArray it was sent as: implicitly shared, with an
+// atomic reference count, so handing it over copies no bytes, and whichever thread
+// lets go of it last frees it.
 struct WriteHandoff {
     ReceiverWorker* worker;
-    std::string bytes;
-    void operator()() const { worker->write(bytes.data(), qint64(bytes.size())); }
+    QByteArray bytes;
+    void operator()() const { worker->write(bytes); }
 };
 
 struct ShutdownHandoff {

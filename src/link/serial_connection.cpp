@@ -106,7 +106,7 @@ void SerialConnection::write(const QByteArray& bytes) {
     if (closed_)
         return;
     ReceiverWorker* w = worker_;
-    QMetaObject::invokeMethod(w, WriteHandoff{w, bytes.toStdString()}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(w, WriteHandoff{w, bytes}, Qt::QueuedConnection);
 }
 
 void SerialConnection::close() {

@@ -24,7 +24,8 @@ namespace zachs {
 
 class ReceiverWorker;
 
-// Wall-clock seconds since the epoch.
+// Wall-clock seconds since the epoch: the time stamp the receiver gives each
+// record it puts on the queue.
 double wall_clock_seconds();
 
 class SerialConnection {
@@ -40,7 +41,9 @@ public:
     SerialConnection& operator=(const SerialConnection&) = delete;
 
     // Hands the bytes to the receiver thread, which writes them in one write.
-    // Never blocks; failures are ignored.
+    // Never blocks; failures are ignored. The receiver holds a shallow copy until
+    // it has written them: bytes from QByteArray::fromRawData() must stay valid
+    // that long.
     void write(const QByteArray& bytes);
 
     // Stops the receiver (it adds no record after this returns), closes the port on

@@ -1,0 +1,28 @@
+# shellcheck shell=bash
+# Sourced by the Windows checks (check-core-windows.sh, check-windows.sh); not run
+# by itself.
+#
+# mingw-w64 ships some POSIX headers and, behind feature macros, POSIX functions
+# that MSVC does not have, so a clean mingw-w64 compile does not prove that a
+# file builds with MSVC. The preprocessed text with its #include and #define
+# directives (g++ -E -dI -dD) shows what the files under src/ include and define
+# on Windows, also where an include guard makes the header itself be skipped;
+# code inside #ifndef _WIN32 does not show up in it.
+
+# posix_only_use_in <src-dir/>: reads `g++ -E -dI -dD` output for a Windows target
+# on stdin and prints each POSIX-only include or feature macro of a file under
+# <src-dir/>, one a line, sorted. Prints nothing when there is none.
+posix_only_use_in() {
+  awk -v src="$1" '
+    /^# [0-9]+ "/ { file = $3; gsub(/"/, "", file); next }
+    index(file, src) != 1 { next }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*</ {
+      h = $0; sub(/^[^<]*</, "", h); sub(/>.*/, "", h)
+      if (h ~ /^(unistd|pthread[a-z_]*|sched|semaphore|dirent|dir|strings|libgen|getopt|ftw|utime|_bsd_types)\.h$/ ||
+          h ~ /^sys\/(time|param|file|unistd|cdefs)\.h$/)
+        printf "%s: #include <%s> (a POSIX header that MSVC does not have)\n", file, h
+    }
+    /^[[:space:]]*#[[:space:]]*define[[:space:]]+_(POSIX_C_SOURCE|POSIX_THREAD_SAFE_FUNCTIONS|POSIX|XOPEN_SOURCE|GNU_SOURCE|DEFAULT_SOURCE|BSD_SOURCE)([[:space:]]|$)/ {
+      printf "%s: %s (switches on POSIX parts of the mingw-w64 headers)\n", file, $0
+    }' | sort -u
+}

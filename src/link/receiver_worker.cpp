@@ -1,0 +1,114 @@
+#include "link/receiver_worker.h"
+
+#include "link/serial_connection.h"
+
+#include <QThread>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zachs {
+
+ReceiverWorker::ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,
+                               std::future<void> shutdown_handed_over)
+    : queue_(queue), running_(std::move(running)),
+      shutdown_handed_over_(std::move(shutdown_handed_over)) {}
+
+bool ReceiverWorker::open_port(const QString& name, QString* error) {
+    port_ = new QSerialPort(this);
+    port_->setPortName(name);
+    port_->setBaudRate(QSerialPort::Baud115200);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        *error = port_->errorString();
+        delete port_;
+        port_ = nullptr;
+        return false;
+    }
+    port_->clearError();
+    QObject::connect(port_, &QSerialPort::readyRead, this, [this] { read_available(); });
+    QObject::connect(port_, &QSerialPort::errorOccurred, this,
+                     [this](QSerialPort::SerialPortError e) { on_error(e); });
+    return true;
+}
+
+void ReceiverWorker::write(const QByteArray& bytes) {
+    if (port_ && port_->isOpen()) {
+        // Failures are ignored. Flushing hands the bytes to the driver now
+        // instead of at the next turn of this thread's event loop.
+        port_->write(bytes);
+        port_->flush();
+    }
+}
+
+void ReceiverWorker::shutdown() {
+    if (port_) {
+        // Commands sent before the close still leave: closing would drop what
+        // the port has not written yet.
+        if (port_->bytesToWrite() > 0)
+            port_->waitForBytesWritten(200);
+        port_->disconnect(this);
+        port_->close();
+        delete port_;
+        port_ = nullptr;
+    }
+    // Qt hands a request over in two steps: it queues the request and then
+    // wakes this thread's event dispatcher. This thread may run the request in
+    // between; ending now would delete the dispatcher while the GUI thread still
+    // wakes it. So the thread ends only once the GUI thread says the hand-off is
+    // complete, a few instructions after the request was queued.
+    shutdown_handed_over_.wait();
+    thread()->quit();
+}
+
+void ReceiverWorker::read_available() {
+    if (!port_)
+        return;
+    const QByteArray data = port_->readAll();
+    if (!running_->load(std::memory_order_acquire))
+        return;
+    for (std::string& line :
+         assembler_.feed(std::string_view(data.constData(), std::size_t(data.size())))) {
+        switch (classify_line(line)) {
+        case LineKind::Status:
+            if (auto rec = parse_status_line(line)) {
+                rec->timestamp = wall_clock_seconds();
+                if (!queue_.push_if(*running_, std::move(*rec)))
+                    return;
+            }
+            break;
+        case LineKind::Error: {
+            ErrorRecord rec;
+            rec.line = std::move(line);
+            rec.timestamp = wall_clock_seconds();
+            if (!queue_.push_if(*running_, std::move(rec)))
+                return;
+            break;
+        }
+        case LineKind::Other:
+            break;
+        }
+    }
+}
+
+void ReceiverWorker::on_error(QSerialPort::SerialPortError e) {
+    switch (e) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::UnknownError:
+        // The peer hung up or the adapter is gone: the receiver ends silently.
+        // The port stays, so commands are still written (and fail quietly).
+        running_->store(false, std::memory_order_release);
+        if (port_)
+            QObject::disconnect(port_, &QSerialPort::readyRead, this, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace zachs
