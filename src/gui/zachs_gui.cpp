@@ -100,7 +100,9 @@ void ZAchsGUI::create_widgets() {
     scroll_area_->viewport()->setBackgroundRole(QPalette::Window);
     scroll_area_->viewport()->setAutoFillBackground(true);
     setCentralWidget(scroll_area_);
-    auto* central = new QWidget();
+    // Built inside the viewport: moved there later, every panel would take its
+    // style sheet a second time.
+    auto* central = new QWidget(scroll_area_->viewport());
     central->setObjectName(QStringLiteral("central"));
     // The theme covers the panels below this widget only: message boxes and file
     // dialogs, which are children of the main window, keep the platform's look.
