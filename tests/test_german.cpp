@@ -110,8 +110,8 @@ private slots:
         QVERIFY2(seen.contains(QStringLiteral("Abbrechen")), qPrintable(seen.join('|')));
         QCOMPARE(seen[6], QStringLiteral("Zurück"));
         QCOMPARE(seen[7], QStringLiteral("Details"));
-        for (const char* english : {"Look in:", "File name:", "Files of type:", "&Open", "Cancel",
-                                    "Back", "Detail View"})
+        for (const char* english :
+             {"Look in:", "File name:", "Files of type:", "&Open", "Cancel", "Back", "Detail View"})
             QVERIFY2(!seen.contains(QString::fromLatin1(english)), english);
     }
 
@@ -142,16 +142,16 @@ private slots:
             find<QPlainTextEdit>(&gui, "notes_text")->createStandardContextMenu());
         for (const QMenu* menu : {line.get(), notes.get()}) {
             const QStringList texts = entry_texts(*menu);
-            for (const char* german :
-                 {"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
-                  "Alles auswählen"}) {
+            for (const char* german : {"Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren",
+                                       "Einfügen", "Alles auswählen"}) {
                 bool found = false;
                 for (const QString& t : texts)
                     found = found || t.startsWith(QString::fromUtf8(german));
                 QVERIFY2(found, qPrintable(QString::fromUtf8(german) + " in " + texts.join('|')));
             }
             // Key names in German too.
-            QVERIFY2(texts.join('|').contains(QStringLiteral("Strg+")), qPrintable(texts.join('|')));
+            QVERIFY2(texts.join('|').contains(QStringLiteral("Strg+")),
+                     qPrintable(texts.join('|')));
             for (const QString& t : texts)
                 for (const char* english : {"Undo", "Cut", "Copy", "Paste", "Select All"})
                     QVERIFY2(!t.startsWith(QString::fromLatin1(english)), qPrintable(t));
