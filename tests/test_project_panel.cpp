@@ -107,6 +107,18 @@ private:
                 field_text(3), notes(),   speed()};
     }
 
+    // The creation times the counting clock gives: a later second at each call.
+    int clock_calls = 0;
+    static QString clock_time(int call) {
+        return QStringLiteral("2026-12-17 10:00:%1").arg(call, 2, 10, QLatin1Char('0'));
+    }
+    // Opens the panel anew on a clock that counts how often it is asked.
+    void open_with_counting_clock() {
+        clock_calls = 0;
+        panel.surroundings.local_time = [this] { return clock_time(clock_calls++).toStdString(); };
+        QVERIFY(panel.open(PanelFixture::Show::Yes));
+    }
+
 private slots:
     void init() {
         QVERIFY(panel.open(PanelFixture::Show::Yes));
@@ -115,6 +127,7 @@ private slots:
     }
     void cleanup() {
         panel.close();
+        panel.surroundings = {};
         dir.reset();
     }
 
@@ -251,7 +264,20 @@ private slots:
         QVERIFY(QFile::exists(path("chosen.json")));
     }
 
+    // The creation time comes from the machine's clock, to the second.
+    void creation_time_from_the_clock() {
+        name_file(path(QStringLiteral("uhr.json")));
+        report_homed();
+        const QDateTime before = now_in_seconds();
+        gui->save_project();
+        const QDateTime after = now_in_seconds();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QVERIFY2(created_time() >= before && created_time() <= after, qPrintable(created()));
+        QVERIFY(read_file(path("uhr.json")).contains(created().toUtf8()));
+    }
+
     void save_without_name_asks_then_writes() {
+        open_with_counting_clock();
         report_homed();
         type_into(gui.get(), "pos1_entry", QStringLiteral("12,5"));
         type_into(gui.get(), "pos3_entry", QStringLiteral("20,5 cm"));
@@ -284,11 +310,13 @@ private slots:
         QCOMPARE(dialogs->messages.last().text,
                  QStringLiteral("Projekt gespeichert:\n") + path("projekt.json"));
 
-        // A second save, also to another file, keeps the creation time.
-        QTest::qWait(1100);
+        QCOMPARE(created_text, clock_time(0));
+        // A second save, also to another file and at a later time, keeps the
+        // creation time: the clock is not asked again.
         dialogs->save_answers << path(QStringLiteral("zweite.json"));
         gui->save_project_as();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QCOMPARE(clock_calls, 1);
         QCOMPARE(created(), created_text);
         QVERIFY(read_file(path("zweite.json")).contains(created_text.toUtf8()));
     }
@@ -308,6 +336,7 @@ private slots:
 
     // A failing write keeps the old file whole and reports the cause.
     void save_failure_keeps_old_file() {
+        open_with_counting_clock();
         const QString file = path(QStringLiteral("alt.json"));
         const QByteArray old = "{\n  \"notes\": \"alter Stand\"\n}";
         QVERIFY(write_file(file, old));
@@ -321,9 +350,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 64;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QDateTime before_failure = now_in_seconds();
         gui->save_project();
-        const QDateTime after_failure = now_in_seconds();
         ::setrlimit(RLIMIT_FSIZE, &saved);
 
         QCOMPARE(read_file(file), old);
@@ -338,13 +365,13 @@ private slots:
         // No temporary file is left behind.
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("alt.json")});
         // The creation time was taken by the failed save all the same: the next
-        // save, more than a second later, writes and shows that time.
-        QTest::qWait(1100);
+        // save, at a later time, writes and shows that time.
+        QCOMPARE(clock_calls, 1);
         gui->save_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
-        const QDateTime taken = created_time();
-        QVERIFY2(taken.isValid(), qPrintable(created()));
-        QVERIFY2(taken >= before_failure && taken <= after_failure, qPrintable(created()));
+        QVERIFY2(created_time().isValid(), qPrintable(created()));
+        QCOMPARE(created(), clock_time(0));
+        QCOMPARE(clock_calls, 1);
         QVERIFY(read_file(file).contains(created().toUtf8()));
     }
 
@@ -358,23 +385,24 @@ private slots:
     }
 
     void save_refuses_position_without_step_count() {
+        open_with_counting_clock();
         name_file(path(QStringLiteral("x.json")));
         report_homed();
         type_into(gui.get(), "pos2_entry", QStringLiteral("1e300"));
         gui->save_project();
-        const QDateTime after_refusal = now_in_seconds();
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QVERIFY(dialogs->messages[0].text.contains(QStringLiteral("Pos 2")));
         QVERIFY(!QFile::exists(path("x.json")));
         QCOMPARE(created(), QStringLiteral("-"));
-        // The refusal took no creation time: the first save that writes, more than
-        // a second later, takes its own.
-        QTest::qWait(1100);
+        // The refusal took no creation time: the first save that writes, at a
+        // later time, takes its own.
+        QCOMPARE(clock_calls, 0);
         type_into(gui.get(), "pos2_entry", QStringLiteral("1"));
         gui->save_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
-        QVERIFY2(created_time() > after_refusal, qPrintable(created()));
+        QCOMPARE(clock_calls, 1);
+        QCOMPARE(created(), clock_time(0));
     }
 
     // ---- loading --------------------------------------------------------------------

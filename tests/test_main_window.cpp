@@ -58,7 +58,7 @@ QString connect_text(const QObject* root) {
 }
 } // namespace
 
-class TestPanel : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private:
     PanelFixture panel;
@@ -67,7 +67,10 @@ private:
 
 private slots:
     void init() { QVERIFY(panel.open()); }
-    void cleanup() { panel.close(); }
+    void cleanup() {
+        panel.close();
+        panel.surroundings = {};
+    }
 
     void first_state() {
         QCOMPARE(gui->windowTitle(), QStringLiteral("Z-Achse Steuerung"));
@@ -480,9 +483,38 @@ private slots:
             qputenv("XDG_RUNTIME_DIR", saved);
     }
 
+    // The list is the hardware ports in their order, then the simulators' links;
+    // a link that is also a hardware port's name is listed once.
+    void port_list_sources() {
+        QTemporaryDir links;
+        QVERIFY(links.isValid());
+        PtyPeer sim;
+        const QString link = links.filePath(QStringLiteral("sim-1"));
+        QVERIFY(QFile::link(sim.slave_path(), link));
+        panel.surroundings.ports = {[&] {
+                                        return QStringList{"/dev/ttyUSB1", "/dev/ttyS0", link};
+                                    },
+                                    [&] { return links.path(); }};
+        QVERIFY(panel.open());
+        gui->refresh_ports();
+        auto* combo = find<QComboBox>(gui.get(), "combo_ports");
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown << combo->itemText(i);
+        QCOMPARE(shown, (QStringList{"/dev/ttyUSB1", "/dev/ttyS0", link}));
+        // Without a link folder only the hardware ports.
+        panel.surroundings.ports.link_dir = [] { return QString(); };
+        QVERIFY(panel.open());
+        gui->refresh_ports();
+        QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), 3);
+    }
+
     void port_list_empty_keeps_old_name() {
-        if (!list_serial_ports().isEmpty())
-            QSKIP("this machine has hardware serial ports");
+        // A machine without serial ports and without simulators.
+        QTemporaryDir links;
+        QVERIFY(links.isValid());
+        panel.surroundings.ports = {[] { return QStringList(); }, [&] { return links.path(); }};
+        QVERIFY(panel.open());
         choose_port(gui.get(), QStringLiteral("/dev/ttyUSB7"));
         gui->refresh_ports();
         QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), 0);
@@ -508,5 +540,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPanel)
-#include "test_panel.moc"
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
