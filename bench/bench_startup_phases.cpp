@@ -15,6 +15,7 @@
 // Prints "key ms" lines: app_ms, translations_ms, build_ms, show_ms, paint_ms,
 // total_ms (from the start of main).
 
+#include "bare_window.h"
 #include "gui/qt_translations.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
@@ -54,22 +55,6 @@ private:
     bool seen_ = false;
 };
 
-std::unique_ptr<QMainWindow> bare_window() {
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(QStringLiteral("Z-Achse Steuerung"));
-    auto* central = new QWidget(window.get());
-    auto* grid = new QGridLayout(central);
-    const char* const captions[] = {"Verbindung",         "Status",    "Projekt / Datei",
-                                    "LEDs (GUI-Anzeige)", "Steuerung", "Achse / Position"};
-    int n = 0;
-    for (const char* caption : captions) {
-        grid->addWidget(new QGroupBox(QString::fromUtf8(caption), central), n / 2, n % 2);
-        ++n;
-    }
-    window->setCentralWidget(central);
-    return window;
-}
-
 void print(const char* key, qint64 ns) {
     std::printf("%s %.2f\n", key, double(ns) / 1e6);
 }
@@ -106,7 +91,7 @@ int main(int argc, char** argv) {
         if (panel)
             window = std::make_unique<zachs::ZAchsGUI>();
         else
-            window = bare_window();
+            window = zachs::bench::bare_window();
         print("build_ms", clock.nsecsElapsed() - t);
         t = clock.nsecsElapsed();
         window->show();

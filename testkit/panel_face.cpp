@@ -1,5 +1,7 @@
 #include "testkit/panel_face.h"
 
+#include "gui/zachs_gui.h"
+#include "testkit/pty_peer.h"
 #include "widgets/round_button.h"
 
 #include <QComboBox>
@@ -71,6 +73,25 @@ void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModi
 void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     key_event(window, QEvent::KeyPress, key, modifiers);
     key_event(window, QEvent::KeyRelease, key, modifiers);
+}
+
+std::unique_ptr<PtyPeer> connect_new_peer(ZAchsGUI* gui) {
+    auto peer = std::make_unique<PtyPeer>();
+    if (!peer->ok())
+        return nullptr;
+    choose_port(gui, peer->slave_path());
+    gui->toggle_connection();
+    if (!gui->is_connected() || !peer->wait_for("H\n", 2000))
+        return nullptr;
+    peer->clear_received();
+    return peer;
+}
+
+QByteArray take_written(PtyPeer& peer, int settle_ms) {
+    QTest::qWait(settle_ms);
+    QByteArray out = peer.received();
+    peer.clear_received();
+    return out;
 }
 
 void press(RoundButton* button) {

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLineEdit;
 class QWidget;
 
@@ -16,6 +18,8 @@ class ZAchsGUI;
 } // namespace zachs
 
 namespace zachs::testkit {
+
+class PtyPeer;
 
 // Ends the test program, naming what was missing. Used by find().
 [[noreturn]] void missing_child(const char* type, const QString& name);
@@ -57,6 +61,13 @@ void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autorepeat = false);
 // Press and release.
 void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Connects the window to a new pseudo-terminal as the operator does (the port
+// chosen in the list, then "Verbinden") and takes the homing command that a new
+// connection sends off the line. Null when either fails.
+std::unique_ptr<PtyPeer> connect_new_peer(ZAchsGUI* gui);
+// The bytes the peer has read since the last call, after `settle_ms`.
+QByteArray take_written(PtyPeer& peer, int settle_ms = 80);
 
 // Left-button press and release on a round button's centre, as real mouse
 // events.

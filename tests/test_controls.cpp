@@ -60,12 +60,8 @@ private:
     std::unique_ptr<PtyPeer> peer;
 
     void connect_peer() {
-        peer = std::make_unique<PtyPeer>();
-        choose_port(gui.get(), peer->slave_path());
-        gui->toggle_connection();
-        QVERIFY(gui->is_connected());
-        QVERIFY(peer->wait_for("H\n", 2000)); // the homing run of a new connection
-        peer->clear_received();
+        peer = connect_new_peer(gui.get());
+        QVERIFY(peer);
     }
     // The axis homes the way the controller reports it: STATE_HOMING, then
     // STATE_NORMAL.
@@ -91,12 +87,7 @@ private:
         peer->clear_received();
     }
     // Bytes written since the last call, after a short settle.
-    QByteArray written(int settle_ms = 60) {
-        QTest::qWait(settle_ms);
-        QByteArray out = peer->received();
-        peer->clear_received();
-        return out;
-    }
+    QByteArray written(int settle_ms = 60) { return take_written(*peer, settle_ms); }
 
 private slots:
     void init() { QVERIFY(panel.open(PanelFixture::Show::Yes)); }

@@ -40,21 +40,11 @@ private:
     std::unique_ptr<PtyPeer> peer;
 
     void connect_peer() {
-        peer = std::make_unique<PtyPeer>();
-        QVERIFY(peer->ok());
-        choose_port(gui.get(), peer->slave_path());
-        gui->toggle_connection();
-        QVERIFY(gui->is_connected());
-        QVERIFY(peer->wait_for("H\n", 2000)); // the homing run of a new connection
-        peer->clear_received();
+        peer = connect_new_peer(gui.get());
+        QVERIFY(peer);
     }
     // Bytes written since the last call, after a short settle.
-    QByteArray written(int settle_ms = 80) {
-        QTest::qWait(settle_ms);
-        QByteArray out = peer->received();
-        peer->clear_received();
-        return out;
-    }
+    QByteArray written(int settle_ms = 80) { return take_written(*peer, settle_ms); }
     RoundButton* round(const QString& name) { return find<RoundButton>(gui.get(), name); }
     QWidget* widget(const QString& name) { return find<QWidget>(gui.get(), name); }
     void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier,

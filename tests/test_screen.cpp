@@ -36,20 +36,10 @@ private:
     QScrollArea* area() { return find<QScrollArea>(gui.get(), "scroll_area"); }
     QSize screen_size() { return gui->screen()->availableGeometry().size(); }
     void connect_peer() {
-        peer = std::make_unique<PtyPeer>();
-        QVERIFY(peer->ok());
-        choose_port(gui.get(), peer->slave_path());
-        gui->toggle_connection();
-        QVERIFY(gui->is_connected());
-        QVERIFY(peer->wait_for("H\n", 2000));
-        peer->clear_received();
+        peer = connect_new_peer(gui.get());
+        QVERIFY(peer);
     }
-    QByteArray written() {
-        QTest::qWait(100);
-        QByteArray out = peer->received();
-        peer->clear_received();
-        return out;
-    }
+    QByteArray written(int settle_ms = 100) { return take_written(*peer, settle_ms); }
 
 private slots:
     void init() {
