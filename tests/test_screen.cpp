@@ -66,11 +66,13 @@ private slots:
                                 .arg(gui->frameGeometry().y())
                                 .arg(gui->width())
                                 .arg(gui->height())));
-        // As wide as it wants, as high as the screen allows.
-        QCOMPARE(gui->width(), natural.width());
+        // As high as the screen allows, and as wide as the panels and the
+        // vertical scroll bar want: nothing scrolls sideways.
         QCOMPARE(gui->height(), 768);
+        QCOMPARE(gui->width(), natural.width() + area()->verticalScrollBar()->width());
         QVERIFY(area()->verticalScrollBar()->isVisible());
         QVERIFY(area()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!area()->horizontalScrollBar()->isVisible());
     }
 
     // HOME, below the fold, scrolls into view when Tab reaches it and is pressed

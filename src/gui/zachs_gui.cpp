@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -205,7 +206,14 @@ QSize ZAchsGUI::room_on_screen() const {
 
 void ZAchsGUI::fit_to_screen() {
     shown_natural_ = natural_size();
-    resize(shown_natural_.boundedTo(room_on_screen()));
+    const QSize room = room_on_screen();
+    QSize wanted = shown_natural_;
+    // Where one direction has to scroll, its scroll bar takes room from the other.
+    if (wanted.height() > room.height())
+        wanted.rwidth() += scroll_area_->verticalScrollBar()->sizeHint().width();
+    if (wanted.width() > room.width())
+        wanted.rheight() += scroll_area_->horizontalScrollBar()->sizeHint().height();
+    resize(wanted.boundedTo(room));
 }
 
 void ZAchsGUI::follow_content() {
