@@ -4,6 +4,7 @@
 #include "testkit/pty_peer.h"
 #include "widgets/round_button.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,9 +64,14 @@ void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModi
     else if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & Qt::ControlModifier))
         text = QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
     // The platform's own entry: the same road a key from the keyboard takes.
-    QWindow* target = QGuiApplication::focusWindow();
-    if (!target || !target->isVisible())
-        target = window->windowHandle();
+    // The keyboard belongs to an open popup, else to a modal dialog, else to the
+    // window itself.
+    QWidget* owner = QApplication::activePopupWidget();
+    if (!owner)
+        owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = window;
+    QWindow* target = owner->window()->windowHandle();
     qt_handleKeyEvent(target, type, key, modifiers, text, autorepeat);
     QCoreApplication::processEvents();
 }

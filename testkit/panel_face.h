@@ -53,10 +53,10 @@ void choose_port(const QObject* root, const QString& port);
 // Clicks the push button with this object name (a real mouse click).
 void click(const QObject* root, const char* button_name);
 
-// A key as the platform delivers it to the window that has the keyboard (the
-// focus window, else `window`): through that window's shortcuts first, then to
-// its widget with the focus, or to an open popup. `autorepeat` marks the repeats
-// of a held key.
+// A key as the platform delivers it to the window that has the keyboard (an open
+// popup, else a modal dialog, else `window`): through that window's shortcuts
+// first, then to its widget with the focus. `autorepeat` marks the repeats of a
+// held key.
 void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autorepeat = false);
 // Press and release.

@@ -214,7 +214,7 @@ private slots:
                 QTRY_VERIFY(QApplication::activeModalWidget());
                 QWidget* modal = QApplication::activeModalWidget();
                 QTRY_VERIFY(modal->isActiveWindow());
-                key_click(modal, Qt::Key_Escape);
+                key_click(gui.get(), Qt::Key_Escape); // to the dialog, which has the keyboard
             });
             if (what == "message") {
                 QMessageBox box(QMessageBox::Warning, "Titel", "Text", QMessageBox::Ok, gui.get());
@@ -230,7 +230,7 @@ private slots:
             auto* about = find<QDialog>(gui.get(), "about_dialog");
             QTRY_VERIFY(about->isActiveWindow());
             QPointer<QDialog> guard(about);
-            key_click(about, Qt::Key_Escape);
+            key_click(gui.get(), Qt::Key_Escape); // to the dialog, which has the keyboard
             QTRY_VERIFY(guard.isNull() || !guard->isVisible());
             closed = true;
         } else if (what == "menu") {
