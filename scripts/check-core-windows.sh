@@ -15,11 +15,9 @@ fail() {
   exit 1
 }
 
-# The posix thread model gives std::thread and std::mutex, as MSVC has them.
-cxx=""
-for c in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
-  if command -v "$c" >/dev/null 2>&1; then cxx="$c"; break; fi
-done
+# shellcheck source=scripts/windows-posix-scan.sh
+. "$root/scripts/windows-posix-scan.sh"
+cxx="$(mingw_cxx)"
 [ -n "$cxx" ] || fail "no mingw-w64 g++ found (package g++-mingw-w64-x86-64-posix; run scripts/setup.sh)"
 ar=x86_64-w64-mingw32-ar
 command -v "$ar" >/dev/null 2>&1 || fail "$ar not found (package binutils-mingw-w64-x86-64; run scripts/setup.sh)"
@@ -68,8 +66,6 @@ compile() { # source (absolute), object
   "$cxx" "${flags[@]}" -MD -MF "${2%.o}.d" -c "$1" -o "$2"
 }
 # POSIX-only includes and feature macros that mingw-w64 accepts and MSVC does not.
-# shellcheck source=scripts/windows-posix-scan.sh
-. "$root/scripts/windows-posix-scan.sh"
 posix_only_use() { # source (absolute): prints each finding
   "$cxx" "${flags[@]}" -E -dI -dD "$1" | posix_only_use_in "$root/src/"
 }

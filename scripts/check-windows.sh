@@ -18,11 +18,9 @@ fail() {
   exit 1
 }
 
-# The posix thread model gives std::thread and std::mutex, as MSVC has them.
-cxx=""
-for c in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
-  if command -v "$c" >/dev/null 2>&1; then cxx="$c"; break; fi
-done
+# shellcheck source=scripts/windows-posix-scan.sh
+. "$root/scripts/windows-posix-scan.sh"
+cxx="$(mingw_cxx)"
 [ -n "$cxx" ] || fail "no mingw-w64 g++ found (package g++-mingw-w64-x86-64-posix; run scripts/setup.sh)"
 [ -f /usr/include/nlohmann/json.hpp ] || fail "/usr/include/nlohmann/json.hpp missing (package nlohmann-json3-dev)"
 
@@ -120,8 +118,6 @@ for q in "${qrcs[@]}"; do
 done
 
 # --- compile ----------------------------------------------------------------------
-# shellcheck source=scripts/windows-posix-scan.sh
-. "$root/scripts/windows-posix-scan.sh"
 
 check_unit() { # <log stem> <file> <extra include folder or ->
   local extra=()

@@ -9,6 +9,15 @@
 # on Windows, also where an include guard makes the header itself be skipped;
 # code inside #ifndef _WIN32 does not show up in it.
 
+# mingw_cxx: prints the mingw-w64 g++ to use, or nothing when there is none. The
+# posix thread model gives std::thread and std::mutex, as MSVC has them.
+mingw_cxx() {
+  local c
+  for c in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
+    if command -v "$c" >/dev/null 2>&1; then echo "$c"; return; fi
+  done
+}
+
 # posix_only_use_in <src-dir/>: reads `g++ -E -dI -dD` output for a Windows target
 # on stdin and prints each POSIX-only include or feature macro of a file under
 # <src-dir/>, one a line, sorted. Prints nothing when there is none.

@@ -100,6 +100,18 @@ QByteArray take_written(PtyPeer& peer, int settle_ms) {
     return out;
 }
 
+void add_round_button_rows() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("on_press");
+    QTest::addColumn<QByteArray>("on_release");
+    QTest::newRow("STOP") << "btn_stop" << QByteArray("S") << QByteArray();
+    QTest::newRow("AUF") << "btn_up" << QByteArray("U") << QByteArray("u");
+    QTest::newRow("RESET") << "btn_ack" << QByteArray("Q") << QByteArray();
+    QTest::newRow("AB") << "btn_down" << QByteArray("D") << QByteArray("d");
+    QTest::newRow("HOME") << "btn_home" << QByteArray("H\n") << QByteArray();
+    QTest::newRow("SERVICE") << "btn_service" << QByteArray("L\n") << QByteArray();
+}
+
 void press(RoundButton* button) {
     QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->centre().toPoint());
 }

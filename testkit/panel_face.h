@@ -69,6 +69,11 @@ std::unique_ptr<PtyPeer> connect_new_peer(ZAchsGUI* gui);
 // The bytes the peer has read since the last call, after `settle_ms`.
 QByteArray take_written(PtyPeer& peer, int settle_ms = 80);
 
+// The six control buttons as a test table: columns "button" (object name),
+// "on_press" and "on_release" (the bytes a press and a release send; HOME's
+// press is the homing request a new run makes).
+void add_round_button_rows();
+
 // Left-button press and release on a round button's centre, as real mouse
 // events.
 void press(RoundButton* button);

@@ -96,17 +96,7 @@ private slots:
         peer.reset();
     }
 
-    void buttons_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QByteArray>("on_press");
-        QTest::addColumn<QByteArray>("on_release");
-        QTest::newRow("STOP") << "btn_stop" << QByteArray("S") << QByteArray();
-        QTest::newRow("AUF") << "btn_up" << QByteArray("U") << QByteArray("u");
-        QTest::newRow("RESET") << "btn_ack" << QByteArray("Q") << QByteArray();
-        QTest::newRow("AB") << "btn_down" << QByteArray("D") << QByteArray("d");
-        QTest::newRow("HOME") << "btn_home" << QByteArray("H\n") << QByteArray();
-        QTest::newRow("SERVICE") << "btn_service" << QByteArray("L\n") << QByteArray();
-    }
+    void buttons_data() { add_round_button_rows(); }
     void buttons() {
         QFETCH(QString, button);
         QFETCH(QByteArray, on_press);

@@ -299,17 +299,7 @@ private slots:
             QVERIFY2(cycle.contains(name), name);
     }
 
-    void space_sends_press_and_release_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QByteArray>("on_press");
-        QTest::addColumn<QByteArray>("on_release");
-        QTest::newRow("STOP") << "btn_stop" << QByteArray("S") << QByteArray();
-        QTest::newRow("AUF") << "btn_up" << QByteArray("U") << QByteArray("u");
-        QTest::newRow("RESET") << "btn_ack" << QByteArray("Q") << QByteArray();
-        QTest::newRow("AB") << "btn_down" << QByteArray("D") << QByteArray("d");
-        QTest::newRow("HOME") << "btn_home" << QByteArray("H\n") << QByteArray();
-        QTest::newRow("SERVICE") << "btn_service" << QByteArray("L\n") << QByteArray();
-    }
+    void space_sends_press_and_release_data() { add_round_button_rows(); }
     void space_sends_press_and_release() {
         QFETCH(QString, button);
         QFETCH(QByteArray, on_press);

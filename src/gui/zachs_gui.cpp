@@ -23,8 +23,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
-
 #include <exception>
 
 // Registers the compiled-in logo (assets/zachs_logo.qrc). zachs_gui is a static
@@ -36,8 +34,7 @@ static void register_logo_resource() {
 
 namespace zachs {
 
-ZAchsGUI::ZAchsGUI(Dialogs* dialogs, Surroundings surroundings)
-    : surroundings_(std::move(surroundings)) {
+ZAchsGUI::ZAchsGUI(Dialogs* dialogs, const Surroundings& surroundings) {
     if (dialogs) {
         dialogs_ = dialogs;
     } else {
@@ -55,7 +52,7 @@ ZAchsGUI::ZAchsGUI(Dialogs* dialogs, Surroundings surroundings)
     init_theme(this);
     create_menubar();
     load_logo();
-    create_widgets();
+    create_widgets(surroundings);
     create_keys();
     fit_to_screen();
 
@@ -86,7 +83,7 @@ ZAchsGUI::~ZAchsGUI() {
     SerialConnection::join_receivers(status_queue_, RECEIVER_JOIN_MS);
 }
 
-void ZAchsGUI::create_widgets() {
+void ZAchsGUI::create_widgets(const Surroundings& surroundings) {
     // The panels stand in a scroll area: on a screen smaller than they are, scroll
     // bars appear and every control stays reachable. When the window is large
     // enough it shows the panels as they are, and only the notes grow.
@@ -121,13 +118,13 @@ void ZAchsGUI::create_widgets() {
     grid->set_row_weight(3, 0);
 
     // The panels, each built completely before the next.
-    connection_panel_ = new ConnectionPanel(surroundings_.ports, this);
+    connection_panel_ = new ConnectionPanel(surroundings.ports, this);
     place(grid, connection_panel_, 0, 0, QStringLiteral("we"), pad(5), pad(5), 1, 2);
 
     status_panel_ = new StatusPanel(this);
     place(grid, status_panel_, 1, 0, QStringLiteral("nwse"), pad(5), pad(5));
 
-    project_panel_ = new ProjectPanel(*dialogs_, surroundings_.local_time, this);
+    project_panel_ = new ProjectPanel(*dialogs_, surroundings.local_time, this);
     place(grid, project_panel_, 1, 1, QStringLiteral("nwse"), pad(5), pad(5));
 
     led_panel_ = new LedPanel(this);

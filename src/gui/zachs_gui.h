@@ -44,7 +44,7 @@ class ZAchsGUI : public QMainWindow {
 public:
     // `dialogs` may be given by tests; the window does not own it. Without one the
     // window uses Qt's own dialogs.
-    explicit ZAchsGUI(Dialogs* dialogs = nullptr, Surroundings surroundings = {});
+    explicit ZAchsGUI(Dialogs* dialogs = nullptr, const Surroundings& surroundings = {});
     ~ZAchsGUI() override;
 
     // The queue is read every STATUS_POLL_MS.
@@ -72,6 +72,10 @@ public:
 
     Dialogs& dialogs() { return *dialogs_; }
 
+    // The size the window takes at start when the screen has room: the panels at
+    // their full size and the menu bar.
+    QSize natural_size() const;
+
 public slots:
     void refresh_ports();
     void toggle_connection();
@@ -92,10 +96,6 @@ public slots:
     void load_project();
     void show_about();
 
-    // The size the window takes at start when the screen has room: the panels at
-    // their full size and the menu bar.
-    QSize natural_size() const;
-
 signals:
     // A status record has been shown: emitted once per record, after every panel
     // shows it and the decisions it caused have been carried out.
@@ -111,7 +111,7 @@ private:
 
     void create_menubar();
     void load_logo();
-    void create_widgets();
+    void create_widgets(const Surroundings& surroundings);
     // Escape as STOP, and scrolling the focused control into view.
     void create_keys();
     QSize room_on_screen() const;
@@ -126,7 +126,6 @@ private:
     void send_later(int delay_ms, QByteArray cmd);
     void show_message(MessageKind kind, const QString& title, const QString& text);
 
-    Surroundings surroundings_;
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_ = nullptr;
 

@@ -317,7 +317,7 @@ void RoundButton::start_press(PressSource source) {
     emit pressed();
 }
 
-void RoundButton::on_release() {
+void RoundButton::end_press() {
     if (!down_)
         return;
     press_source_ = PressSource::None;
@@ -325,22 +325,18 @@ void RoundButton::on_release() {
     emit released();
 }
 
-void RoundButton::on_leave() {
-    // Only a pointer press ends when the pointer goes; a key press is held by the
-    // key, wherever the pointer is.
-    if (press_source_ == PressSource::Pointer)
-        on_release();
-}
-
-void RoundButton::end_press() {
-    on_release();
+void RoundButton::end_press_from(PressSource source) {
+    // A pointer press ends with the pointer, a key press with the key: the key
+    // holds its press wherever the pointer goes.
+    if (press_source_ == source)
+        end_press();
 }
 
 void RoundButton::click() {
     if (!isEnabled())
         return;
     start_press(PressSource::Pointer);
-    on_release();
+    end_press();
 }
 
 // --- pointer -------------------------------------------------------------------
@@ -360,8 +356,7 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    if (press_source_ == PressSource::Pointer)
-        on_release();
+    end_press_from(PressSource::Pointer);
 }
 
 void RoundButton::mouseMoveEvent(QMouseEvent* event) {
@@ -372,11 +367,11 @@ void RoundButton::mouseMoveEvent(QMouseEvent* event) {
     // delivers Leave only after the release, so leaving is seen here. A move without
     // the left button means its release went elsewhere.
     if (!(event->buttons() & Qt::LeftButton) || !rect().contains(event->position().toPoint()))
-        on_leave();
+        end_press_from(PressSource::Pointer);
 }
 
 void RoundButton::leaveEvent(QEvent* event) {
-    on_leave();
+    end_press_from(PressSource::Pointer);
     QWidget::leaveEvent(event);
 }
 
@@ -401,10 +396,8 @@ void RoundButton::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (event->isAutoRepeat())
-        return;
-    if (press_source_ == PressSource::Key)
-        on_release();
+    if (!event->isAutoRepeat())
+        end_press_from(PressSource::Key);
 }
 
 void RoundButton::focusInEvent(QFocusEvent* event) {

@@ -116,8 +116,8 @@ private:
     // Where the press that is held came from.
     enum class PressSource { None, Pointer, Key };
     void start_press(PressSource source);
-    void on_release();
-    void on_leave();
+    // Ends the press held now if `source` holds it.
+    void end_press_from(PressSource source);
     void watch_window();
     void on_focus_window_changed(QWindow* focus_window);
     void refresh_accessibility();
