@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Cross-builds the panel and its Windows tests for Windows x86_64 with Debian's
+# mingw-w64 g++ against the Qt 6.4.2 for mingw-w64 (see scripts/mingw-qt.sh for
+# where it comes from).
+#
+#   scripts/build-windows.sh [build-dir] [cmake args...]     (default build-win/)
+#
+# ZACHS_MINGW_QT: the Qt's tarball or folder (default: ../shared/mingw-qt/ beside
+# the checkout). BUILD_TYPE (default RelWithDebInfo: -O2 as on Linux; g++ 12 warns
+# falsely with -Wrestrict at -O3). -Werror under CI=true, as the Linux build.
+# Compiles under nice, so a desktop stays usable. Exits non-zero on any failure,
+# also when a Linux system header was used.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-win}"
+shift || true
+# shellcheck source=scripts/mingw-qt.sh
+. "$root/scripts/mingw-qt.sh"
+
+src="$(mingw_qt_source "$root")"
+[ -n "$src" ] || { echo "build-windows: $(mingw_qt_hint)" >&2; exit 1; }
+qt="$(mingw_qt_prefix "$src")"
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+  { echo "build-windows: x86_64-w64-mingw32-g++-posix missing (run scripts/setup.sh)" >&2; exit 1; }
+
+# nlohmann-json is header-only: Debian's header as a CMake package of its own,
+# whose include folder holds only nlohmann/, so /usr/include is never on a
+# Windows compile's path.
+mkdir -p "$build"
+build="$(realpath "$build")"
+deps="$build/deps"
+mkdir -p "$deps/include" "$deps/share/cmake/nlohmann_json"
+ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
+cp /usr/share/cmake/nlohmann_json/*.cmake "$deps/share/cmake/nlohmann_json/"
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/mingw-w64-x86_64.toolchain.cmake" \
+  -DCMAKE_PREFIX_PATH="$qt;$deps" \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DZACHS_WERROR="$werror" \
+  -DZACHS_MINGW_QT_PREFIX="$qt" \
+  "$@" >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+nice -n 10 cmake --build "$build" -j"$(nproc)"
+
+# Not one header of the Linux system may have been used.
+if grep -h -o -E '(^| )(-I|-isystem ?)/usr/include[^ ]*' "$build/compile_commands.json" |
+  sort -u | grep .; then
+  echo "build-windows: a Linux include folder is on a Windows compile's path" >&2
+  exit 1
+fi
+echo "build-windows: built in $build against $qt"

@@ -1,0 +1,79 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run Windows programs under Wine; not run by itself.
+#
+#   wine_env_start DIR    a fresh Wine prefix in DIR/prefix, its own Xvfb (unless
+#                         ZACHS_WINE_DISPLAY names one), one persistent wineserver
+#                         and Wine's own background processes; exports WINEPREFIX,
+#                         DISPLAY, FONTCONFIG_FILE, WINEDEBUG, WINEDLLOVERRIDES
+#   wine_env_stop         ends the server and the Xvfb (also on EXIT once started)
+#   wine_path PATH        prints the Windows name of a Linux path (Z:\...)
+#
+# Why each step:
+# - Every wine command of a prefix runs with the same DISPLAY: the first one starts
+#   the prefix's desktop process, and one started without a display leaves later
+#   windows invisible.
+# - Wine is offered DejaVu and Liberation only, and Arial is Liberation Sans, as on
+#   the Linux panel. A bitmap-only colour font (Debian's Noto Color Emoji) makes
+#   Wine's GetOutlineTextMetricsW fail, which a Windows PC never shows; the panel
+#   does not depend on it, but the tests should look at what a Windows PC shows.
+# - wineserver and Wine's services (services.exe, explorer.exe, ...) start here,
+#   outside ctest: started by the first test they would inherit ctest's output
+#   pipe, keep it open, and ctest would wait for them until its time-out.
+# - Wine hands a variable named QT_* to a Windows program only when it is set as
+#   WINEQT_*; the test entries set both.
+
+wine_env_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "${_wine_env_xvfb:-}" ]; then
+    kill "$_wine_env_xvfb" 2>/dev/null || true
+    wait "$_wine_env_xvfb" 2>/dev/null || true
+    _wine_env_xvfb=""
+  fi
+}
+
+wine_path() {
+  local p
+  p="$(realpath -m "$1")"
+  echo "Z:${p//\//\\}"
+}
+
+wine_env_start() {
+  local dir="$1" fifo display
+  command -v wine >/dev/null || { echo "wine-env: wine is not installed (Debian packages wine, wine64)" >&2; return 1; }
+  mkdir -p "$dir"
+  dir="$(realpath "$dir")"
+  rm -rf "$dir/prefix"
+  _wine_env_xvfb=""
+  trap wine_env_stop EXIT
+  if [ -n "${ZACHS_WINE_DISPLAY:-}" ]; then
+    export DISPLAY="$ZACHS_WINE_DISPLAY"
+  else
+    command -v Xvfb >/dev/null || { echo "wine-env: Xvfb is not installed (Debian package xvfb)" >&2; return 1; }
+    fifo="$dir/xvfb.display"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+    _wine_env_xvfb=$!
+    read -r -t 30 display <"$fifo" || { cat "$dir/xvfb.log" >&2; return 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$display"
+  fi
+  cat >"$dir/fonts.conf" <<'EOC'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <dir>/usr/share/fonts/truetype/liberation</dir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>
+EOC
+  export FONTCONFIG_FILE="$dir/fonts.conf"
+  export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  wineboot -i >"$dir/wineboot.log" 2>&1 || { cat "$dir/wineboot.log" >&2; return 1; }
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
+    /d 'Liberation Sans' /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -p 120
+  wine cmd /c exit >/dev/null 2>&1
+}
