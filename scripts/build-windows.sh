@@ -41,6 +41,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DZACHS_WERROR="$werror" \
   -DZACHS_MINGW_QT_PREFIX="$qt" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine || echo wine)" \
   "$@" >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 nice -n 10 cmake --build "$build" -j"$(nproc)"
 

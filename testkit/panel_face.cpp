@@ -1,7 +1,9 @@
 #include "testkit/panel_face.h"
 
 #include "gui/zachs_gui.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 #include "widgets/round_button.h"
 
 #include <QApplication>
@@ -81,6 +83,7 @@ void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     key_event(window, QEvent::KeyRelease, key, modifiers);
 }
 
+#ifdef ZACHS_HAS_PTY
 std::unique_ptr<PtyPeer> connect_new_peer(ZAchsGUI* gui) {
     auto peer = std::make_unique<PtyPeer>();
     if (!peer->ok())
@@ -99,6 +102,7 @@ QByteArray take_written(PtyPeer& peer, int settle_ms) {
     peer.clear_received();
     return out;
 }
+#endif
 
 void add_round_button_rows() {
     QTest::addColumn<QString>("button");

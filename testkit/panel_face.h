@@ -62,12 +62,14 @@ void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
 // Press and release.
 void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+#ifdef ZACHS_HAS_PTY
 // Connects the window to a new pseudo-terminal as the operator does (the port
 // chosen in the list, then "Verbinden") and takes the homing command that a new
 // connection sends off the line. Null when either fails.
 std::unique_ptr<PtyPeer> connect_new_peer(ZAchsGUI* gui);
 // The bytes the peer has read since the last call, after `settle_ms`.
 QByteArray take_written(PtyPeer& peer, int settle_ms = 80);
+#endif
 
 // The six control buttons as a test table: columns "button" (object name),
 // "on_press" and "on_release" (the bytes a press and a release send; HOME's

@@ -6,7 +6,9 @@
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -158,6 +160,7 @@ private slots:
         }
     }
 
+#ifdef ZACHS_HAS_PTY
     // A second panel opening a port the first one holds: Qt's cause in German,
     // inside the panel's own words.
     void port_lock_cause_is_german() {
@@ -182,6 +185,7 @@ private slots:
                      .arg(peer.slave_path()));
         first.close_connection();
     }
+#endif
 };
 
 QTEST_MAIN(TestGerman)

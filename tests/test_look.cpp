@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +33,24 @@ namespace {
 QColor colour_inside(QWidget* w) {
     const QImage img = w->grab().toImage();
     return img.pixelColor(4, img.height() / 2);
+}
+
+// The colour most pixels of the widget have: its background, wherever its text
+// happens to stand with the fonts at hand.
+QColor ground_colour(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    QHash<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgba(best);
 }
 
 QDialog* open_about(ZAchsGUI* gui) {
@@ -70,9 +90,16 @@ private:
     std::unique_ptr<RecordingDialogs>& dialogs = panel.dialogs;
     std::unique_ptr<ZAchsGUI>& gui = panel.gui;
     QString start_dir;
+    QImage shipped_logo;
 
 private slots:
-    void initTestCase() { start_dir = QDir::currentPath(); }
+    void initTestCase() {
+        start_dir = QDir::currentPath();
+        // Read while the working folder is the one the test started in: on Windows
+        // a path without a drive belongs to the drive of the working folder.
+        shipped_logo = QImage(QStringLiteral(ZACHS_LOGO_PATH));
+        QVERIFY(!shipped_logo.isNull());
+    }
     void init() { QVERIFY(panel.open(PanelFixture::Show::Yes)); }
     void cleanup() {
         panel.close();
@@ -126,7 +153,7 @@ private slots:
 
     void panel_and_label_colours() {
         auto* label = find<QLabel>(gui.get(), "label_state");
-        QCOMPARE(colour_inside(label).name(), THEME_WINDOW_BG);
+        QCOMPARE(ground_colour(label).name(), THEME_WINDOW_BG);
         QCOMPARE(label->palette().color(QPalette::WindowText).name(), THEME_TEXT);
         auto* status_frame = find<QGroupBox>(gui.get(), "status_frame");
         const QImage panel = status_frame->grab().toImage();
@@ -272,8 +299,7 @@ private slots:
         }
         QVERIFY(QDir::setCurrent(dir.path()));
 
-        const QImage shipped(QStringLiteral(ZACHS_LOGO_PATH));
-        QVERIFY(!shipped.isNull());
+        const QImage& shipped = shipped_logo;
         const QImage expected = argb(replaces ? other_logo() : shipped);
         const QImage expected_small = subsample_by_4(expected);
 
@@ -308,7 +334,7 @@ private slots:
         QCOMPARE(qAlpha(full.pixel(0, 199)), 0); // transparent corner
         QCOMPARE(qAlpha(small.pixel(0, 49)), 0);
         const QImage resource(QString::fromLatin1(ZAchsGUI::LOGO_RESOURCE));
-        QCOMPARE(argb(resource), argb(QImage(QStringLiteral(ZACHS_LOGO_PATH))));
+        QCOMPARE(argb(resource), argb(shipped_logo));
     }
 };
 

@@ -7,7 +7,9 @@
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 #include "widgets/grid_place.h"
 
 #include <QComboBox>
@@ -23,7 +25,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#ifdef ZACHS_HAS_PTY
 #include <unistd.h>
+#endif
 
 using namespace zachs;
 using namespace zachs::testkit;
@@ -229,6 +233,7 @@ private slots:
         QCOMPARE(label_text(gui.get(), "label_conn_status"), QStringLiteral("Nicht verbunden"));
     }
 
+#ifdef ZACHS_HAS_PTY
     void connect_sends_home_after_200ms() {
         PtyPeer peer;
         QVERIFY(peer.ok());
@@ -354,6 +359,7 @@ private slots:
         QCOMPARE(peer.received().right(1), QByteArray("S"));
         QVERIFY(!peer.received().contains('\xc3'));
     }
+#endif
 
     void send_command_disconnected_is_silent() {
         gui->send_command("S");
@@ -381,6 +387,7 @@ private slots:
         QCOMPARE(seen, QStringList{QStringLiteral("box:ERR;LIMIT after A")});
     }
 
+#ifdef ZACHS_HAS_PTY
     void port_list_with_published_links() {
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
@@ -508,6 +515,7 @@ private slots:
         gui->refresh_ports();
         QCOMPARE(find<QComboBox>(gui.get(), "combo_ports")->count(), 3);
     }
+#endif
 
     void port_list_empty_keeps_old_name() {
         // A machine without serial ports and without simulators.

@@ -5,7 +5,9 @@
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 
 #include <QDateTime>
 #include <QDir>
@@ -19,8 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace zachs;
 using namespace zachs::testkit;
@@ -206,6 +210,7 @@ private slots:
         QCOMPARE(trash->property("styleVariant").toString(), QStringLiteral("Trash.TButton"));
     }
 
+#ifdef ZACHS_HAS_PTY
     void go_button_drives_through_sequencer() {
         PtyPeer peer;
         choose_port(gui.get(), peer.slave_path());
@@ -217,6 +222,7 @@ private slots:
         QCOMPARE(gui->sequencer().pending_target(), std::optional<std::int64_t>(98765));
         QVERIFY(peer.wait_for("H\n"));
     }
+#endif
 
     // ---- saving ---------------------------------------------------------------------
 
@@ -232,6 +238,7 @@ private slots:
         QVERIFY(!gui->sequencer().seen_homing());
     }
 
+#ifdef ZACHS_HAS_PTY
     void save_not_homed_with_port_sends_home() {
         PtyPeer peer;
         choose_port(gui.get(), peer.slave_path());
@@ -249,6 +256,7 @@ private slots:
         QVERIFY(!gui->sequencer().pending_target());
         QCOMPARE(dialogs->last_title(), QStringLiteral("Referenzfahrt erforderlich"));
     }
+#endif
 
     void save_as_while_not_homed_keeps_path() {
         dialogs->save_answers << path(QStringLiteral("chosen.json"));
@@ -298,12 +306,16 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(created_text)
                     .hasMatch());
-        const QByteArray expected = QByteArray("{\n  \"created\": \"") + created_text.toUtf8() +
+        QByteArray expected = QByteArray("{\n  \"created\": \"") + created_text.toUtf8() +
                                     "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
                                     "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
                                     "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc"
                                     "fen\\nAbstand A = 3 mm\",\n"
                                     "  \"speed_cm_s\": \"0,5\"\n}";
+#ifdef _WIN32
+        // Windows' line end for text files.
+        expected.replace("\n", "\r\n");
+#endif
         QCOMPARE(content, expected);
         QCOMPARE(dialogs->messages.last().kind, MessageKind::Information);
         QCOMPARE(dialogs->messages.last().title, QStringLiteral("Gespeichert"));
@@ -334,6 +346,7 @@ private slots:
         QVERIFY(dialogs->messages.isEmpty());
     }
 
+#ifndef _WIN32
     // A failing write keeps the old file whole and reports the cause.
     void save_failure_keeps_old_file() {
         open_with_counting_clock();
@@ -374,6 +387,7 @@ private slots:
         QCOMPARE(clock_calls, 1);
         QVERIFY(read_file(file).contains(created().toUtf8()));
     }
+#endif
 
     void save_to_a_folder_fails() {
         name_file(dir->path());
@@ -504,6 +518,7 @@ private slots:
         QVERIFY(snapshot() == before);
     }
 
+#ifdef ZACHS_HAS_PTY
     // Loading sends nothing to the controller and leaves the sequencer alone.
     void load_sends_nothing() {
         PtyPeer peer;
@@ -523,6 +538,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(peer.received(), QByteArray());
     }
+#endif
 
     // Every field text saved and loaded back gives its normalised number text.
     void round_trip_data() {
@@ -588,8 +604,10 @@ private slots:
         QTest::newRow("one byte over")
             << "over"
             << "Die Datei ist zu groß: 4194305 Bytes (höchstens 4194304 Bytes = 4 MiB).";
+#ifndef _WIN32
         QTest::newRow("device") << "/dev/zero"
                                 << "Die Datei ist keine gewöhnliche Datei.";
+#endif
         QTest::newRow("folder") << "folder"
                                 << "Die Datei ist keine gewöhnliche Datei.";
     }
@@ -642,16 +660,16 @@ private slots:
                                     "groß: ")),
                  qPrintable(dialogs->last_text().left(200)));
         QVERIFY(dialogs->last_text().contains(QStringLiteral("höchstens 4194304 Bytes")));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("{\"notes\": \"alt\"}"));
+        // Read and closed again: Windows does not replace a file that is open.
+        QCOMPARE(read_file(file), QByteArray("{\"notes\": \"alt\"}"));
         QCOMPARE(created(), QStringLiteral("-"));
 
         // Just below the limit it is written, and loads again.
         dialogs->clear();
         notes_box()->setPlainText(QString(4 * 1024 * 1024 - 200, QLatin1Char('n')));
         gui->save_project();
-        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QVERIFY2(dialogs->last_title() == QStringLiteral("Gespeichert"),
+                 qPrintable(dialogs->last_text().left(200)));
         QVERIFY(QFileInfo(file).size() <= 4 * 1024 * 1024);
         dialogs->open_answers << file;
         gui->load_project();

@@ -6,7 +6,9 @@
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
 #include "testkit/panel_fixture.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 #include "testkit/records.h"
 #include "widgets/lamp_canvas.h"
 #include "widgets/round_button.h"
@@ -203,6 +205,7 @@ private slots:
         QCOMPARE(shown.count(), 3);
     }
 
+#ifdef ZACHS_HAS_PTY
     void usb_light_through_its_states() {
         auto* usb = find<RoundButton>(gui.get(), "usb_button");
         QCOMPARE(usb->face_color().name(), QStringLiteral("#404040"));
@@ -245,6 +248,7 @@ private slots:
         QCOMPARE(usb->face_color().name(), QStringLiteral("#404040"));
         QCOMPARE(usb->caption(), QStringLiteral("USB"));
     }
+#endif
 
     // Records drained after a close show "USB OK" until the next watchdog tick.
     void records_after_close_until_next_tick() {
@@ -256,6 +260,7 @@ private slots:
         QCOMPARE(usb->caption(), QStringLiteral("USB"));
     }
 
+#ifdef ZACHS_HAS_PTY
     // The watchdog runs every 500 ms by itself.
     void watchdog_runs_by_itself() {
         auto* usb = find<RoundButton>(gui.get(), "usb_button");
@@ -268,6 +273,7 @@ private slots:
         QVERIFY(peer.write("STATUS;STATE_NORMAL;0;0;0;0;1\n"));
         QTRY_COMPARE_WITH_TIMEOUT(gui->usb_watchdog().state(), UsbWatchdog::State::Ok, 1500);
     }
+#endif
 
     void lamps_have_accessible_state() {
         auto* canvas = find<LampCanvas>(gui.get(), "canvas_leds");

@@ -7,7 +7,9 @@
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
+#ifdef ZACHS_HAS_PTY
 #include "testkit/pty_peer.h"
+#endif
 #include "widgets/settings.h"
 
 #include <QAccessible>
@@ -189,6 +191,7 @@ private slots:
         QCOMPARE(s.accessible_name, s.text);
     }
 
+#ifdef ZACHS_HAS_PTY
     // The connection label names the port as it is called, here a link whose
     // name looks like markup.
     void port_name_in_connection_label() {
@@ -209,6 +212,7 @@ private slots:
         QVERIFY(s.wide_enough);
         gui.toggle_connection();
     }
+#endif
 
     // The message text sits on the box's own background, the box's button has the
     // platform's look, and so has the file dialog: the panel's colours stay on the
