@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +180,27 @@ private slots:
             QVERIFY(a->shortcut().isEmpty());
         }
         QVERIFY(!menus[0]->menu()->isTearOffEnabled());
+    }
+
+    // The menus keep the default font also where the platform gives menus a font
+    // of its own (Windows: a small system font for menu bars and menus).
+    void menus_keep_default_font() {
+        const QFont expected = QApplication::font();
+        // Afterwards one default font for every class again.
+        const auto restore = qScopeGuard([&] { QApplication::setFont(expected); });
+        QFont small = expected;
+        small.setPointSize(7);
+        QApplication::setFont(small, "QMenuBar");
+        QApplication::setFont(small, "QMenu");
+        QVERIFY(panel.open(PanelFixture::Show::Yes));
+        QWidgetList menus = {gui->menuBar()};
+        for (QAction* a : gui->menuBar()->actions())
+            menus << a->menu();
+        QCOMPARE(menus.size(), 3);
+        for (QWidget* w : menus) {
+            QCOMPARE(w->font().pointSize(), UI_FONT_SIZE_PT);
+            QCOMPARE(w->font().family(), QApplication::font().family());
+        }
     }
 
     void menu_runs_file_operations() {

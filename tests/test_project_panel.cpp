@@ -307,11 +307,11 @@ private slots:
                     .match(created_text)
                     .hasMatch());
         QByteArray expected = QByteArray("{\n  \"created\": \"") + created_text.toUtf8() +
-                                    "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
-                                    "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
-                                    "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc"
-                                    "fen\\nAbstand A = 3 mm\",\n"
-                                    "  \"speed_cm_s\": \"0,5\"\n}";
+                              "\",\n  \"pos1\": {\n    \"cm\": 12.5,\n    \"steps\": 98765\n"
+                              "  },\n  \"pos2\": \"\",\n  \"pos3\": \"20.5 cm\",\n"
+                              "  \"notes\": \"D\xc3\xbcse 2 pr\xc3\xbc"
+                              "fen\\nAbstand A = 3 mm\",\n"
+                              "  \"speed_cm_s\": \"0,5\"\n}";
 #ifdef _WIN32
         // Windows' line end for text files.
         expected.replace("\n", "\r\n");

@@ -1,5 +1,6 @@
 // Entry point of the panel.
 
+#include "gui/dpi_awareness.h"
 #include "gui/qt_translations.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
@@ -7,26 +8,9 @@
 #include <QApplication>
 #include <QPointer>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-namespace {
-// Declares the process aware of the system DPI setting. Every failure is ignored.
-void declare_dpi_awareness() {
-#ifdef _WIN32
-    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
-        using SetAwareness = HRESULT(WINAPI*)(int);
-        if (auto fn = reinterpret_cast<SetAwareness>(
-                reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
-            fn(1);
-    }
-#endif
-}
-} // namespace
-
 int main(int argc, char** argv) {
-    declare_dpi_awareness();
+    // Before QApplication, which would otherwise choose the awareness itself.
+    zachs::declare_dpi_awareness();
     QApplication app(argc, argv);
     // Qt's own texts (file dialogs, context menus, error causes) in German, before
     // the first widget exists.

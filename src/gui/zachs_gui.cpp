@@ -291,7 +291,12 @@ void ZAchsGUI::create_menubar() {
     QPalette platform = QApplication::palette(bar);
     platform.setResolveMask(~QPalette::ResolveMask(0));
     bar->setPalette(platform);
+    // The menus use the window's default font. Windows gives menu bars and menus
+    // a small system font of their own, which would otherwise win over it.
+    const QFont menu_font = QApplication::font();
+    bar->setFont(menu_font);
     QMenu* file = bar->addMenu(QStringLiteral("Datei"));
+    file->setFont(menu_font);
     file->setObjectName(QStringLiteral("menu_datei"));
     file->addAction(QStringLiteral("Datei laden"), this, &ZAchsGUI::load_project);
     file->addAction(QStringLiteral("Speichern"), this, &ZAchsGUI::save_project);
@@ -302,6 +307,7 @@ void ZAchsGUI::create_menubar() {
     file->addAction(QStringLiteral("Beenden"), qApp, [] { QCoreApplication::exit(0); });
     QMenu* info = bar->addMenu(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("menu_info"));
+    info->setFont(menu_font);
     info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
 }
 
