@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the checks
 # that the source folders stay layers and the code is formatted, the normal build
-# and its tests, the Windows compile of every layer and the Windows cross build of
-# the Qt-free core, then the whole suite under AddressSanitizer with
-# UndefinedBehaviorSanitizer, the link and end-to-end tests under ThreadSanitizer,
-# and a short run of each fuzz target. Any finding fails.
-# ZACHS_SANITIZERS=0 stops after the Windows checks (for a quick local run).
+# and its tests, the Windows build (cross-built with mingw-w64, its tests and the
+# COM-port test under Wine, the zip and the installer and their checks), then the
+# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
+# end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
+# finding fails.
+#
+# The Windows build needs the Qt for mingw-w64 (scripts/mingw-qt.sh): ZACHS_MINGW_QT
+# names its tarball or folder, else ../shared/mingw-qt/ beside the checkout is
+# looked at. Without it the Windows step says how to get it in one line, compiles
+# every layer and links the core for Windows instead, and the rest goes on; with
+# ZACHS_WINDOWS=required (CI) a missing Qt or Wine fails.
+# ZACHS_SANITIZERS=0 stops after the Windows step (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+# shellcheck source=scripts/mingw-qt.sh
+. "$root/scripts/mingw-qt.sh"
+mingw_qt="$(mingw_qt_source "$root")"
+if [ -n "$mingw_qt" ]; then
+  "$root/scripts/setup.sh" --windows
+else
+  "$root/scripts/setup.sh"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -24,8 +38,24 @@ echo "== normal build"
 echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
 "$root/scripts/check-windows.sh"
 
-echo "== Qt-free core cross-compiled and linked for Windows (mingw-w64)"
-"$root/scripts/check-core-windows.sh"
+if [ -n "$mingw_qt" ]; then
+  start=$SECONDS
+  echo "== Windows: cross build against the Qt for mingw-w64 ($mingw_qt)"
+  "$root/scripts/build-windows.sh" "$root/build-win"
+  echo "== Windows: tests under Wine"
+  "$root/scripts/test-windows.sh" "$root/build-win"
+  echo "== Windows: the COM port under Wine against the simulator"
+  bash "$root/tests/windows/com_port_e2e.sh" "$root/build-win" "$root/build"
+  echo "== Windows: zip and installer, and their checks under Wine"
+  "$root/scripts/package-windows.sh" "$root/build-win"
+  "$root/scripts/package-windows-test.sh" "$root/build-win"
+  echo "== Windows step: $((SECONDS - start)) s"
+else
+  [ "${ZACHS_WINDOWS:-}" = "required" ] && { echo "Windows: $(mingw_qt_hint)" >&2; exit 1; }
+  echo "== Windows: $(mingw_qt_hint)"
+  echo "== Qt-free core cross-compiled and linked for Windows (mingw-w64)"
+  "$root/scripts/check-core-windows.sh"
+fi
 
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
 
