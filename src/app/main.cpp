@@ -1,6 +1,7 @@
 // Entry point of the panel.
 
 #include "gui/qt_translations.h"
+#include "gui/x11_key_repeat.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
@@ -28,6 +29,9 @@ void declare_dpi_awareness() {
 int main(int argc, char** argv) {
     declare_dpi_awareness();
     QApplication app(argc, argv);
+    // Before the window shows: on an X server a held key then repeats as presses
+    // and sends one release, the moment it goes up. Elsewhere nothing changes.
+    zachs::enable_detectable_key_repeat();
     // Qt's own texts (file dialogs, context menus, error causes) in German, before
     // the first widget exists.
     zachs::install_qt_translations(app);
