@@ -2,6 +2,7 @@
 // no keyboard trap, and the press action for assistive tools. Keys go through the
 // platform's entry into the real window; the bytes are read on a pseudo-terminal.
 
+#include "gui/x11_key_repeat.h"
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
@@ -421,6 +422,21 @@ private slots:
         QCOMPARE(written(), on_press);
         key_event_at(gui.get(), QEvent::KeyRelease, k, t + 400);
         QCOMPARE(written(), on_release);
+    }
+
+    // Off an X server asking for detectable auto-repeat changes nothing: the
+    // offscreen platform offers Qt's X11 interface but no X connection.
+    void detectable_repeat_needs_an_x_server() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!enable_detectable_key_repeat());
+        connect_peer();
+        RoundButton* b = round("btn_up");
+        b->setFocus(Qt::TabFocusReason);
+        press_key(Qt::Key_Space);
+        press_key(Qt::Key_Space);
+        QVERIFY(b->is_down());
+        release_key(Qt::Key_Space);
+        QCOMPARE(written(), QByteArray("Uu"));
     }
 
     // A jog that a dead-man rule ended while Space is still down stays ended: the
