@@ -156,8 +156,9 @@ set(ZACHS_DEB_EXTRA_DEPENDS
 # also what the package test runs the panel on.
 find_program(ZACHS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZACHS_DPKG_SHLIBDEPS)
-  # The library packages (libqt6widgets6, libqt6serialport6, libc6, ...) with the
-  # versions the binaries need, worked out by dpkg-shlibdeps; the list below is added.
+  # The library packages (libqt6widgets6, libqt6serialport6, libxcb-xkb1, libc6,
+  # ...) with the versions the binaries need, worked out by dpkg-shlibdeps; the
+  # list below is added.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ZACHS_DEB_EXTRA_DEPENDS}")
 else()
@@ -166,7 +167,7 @@ else()
                  "the .deb names its library packages from a fixed list")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6core6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6widgets6 (>= ${Qt6_VERSION}), libqt6serialport6 (>= ${Qt6_VERSION}), libc6, libstdc++6, ${ZACHS_DEB_EXTRA_DEPENDS}")
+      "libqt6core6 (>= ${Qt6_VERSION}), libqt6gui6 (>= ${Qt6_VERSION}), libqt6widgets6 (>= ${Qt6_VERSION}), libqt6serialport6 (>= ${Qt6_VERSION}), libxcb-xkb1, libc6, libstdc++6, ${ZACHS_DEB_EXTRA_DEPENDS}")
 endif()
 
 include(CPack)

@@ -121,7 +121,7 @@ depends="$(field Depends)"
 echo "     Depends: $depends"
 # Package names only: version constraints and alternatives' bars dropped.
 depend_names=" $(printf '%s' "$depends" | sed -e 's/([^)]*)//g' -e 's/[,|]/ /g' | tr -s ' ') "
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libxcb-xkb1 qt6-qpa-plugins \
            qt6-translations-l10n fonts-liberation fonts-noto-color-emoji; do
   case "$depend_names" in
     *" $dep "*) pass "Depends names $dep" ;;

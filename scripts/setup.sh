@@ -6,12 +6,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
-  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb-xkb-dev
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
   locales
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation fonts-noto-color-emoji
 )
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,27 +55,55 @@ void click(const QObject* root, const char* button_name) {
     QTest::mouseClick(find<QPushButton>(root, button_name), Qt::LeftButton);
 }
 
-void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers,
-               bool autorepeat) {
-    QString text;
+namespace {
+
+QString key_text(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Space)
-        text = QStringLiteral(" ");
-    else if (key == Qt::Key_Escape)
-        text = QStringLiteral("\x1b");
-    else if (key == Qt::Key_Tab && !(modifiers & Qt::ControlModifier))
-        text = QStringLiteral("\t");
-    else if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & Qt::ControlModifier))
-        text = QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
-    // The platform's own entry: the same road a key from the keyboard takes.
-    // The keyboard belongs to an open popup, else to a modal dialog, else to the
-    // window itself.
+        return QStringLiteral(" ");
+    if (key == Qt::Key_Escape)
+        return QStringLiteral("\x1b");
+    if (key == Qt::Key_Tab && !(modifiers & Qt::ControlModifier))
+        return QStringLiteral("\t");
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & Qt::ControlModifier))
+        return QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
+    return {};
+}
+
+// The window that has the keyboard: an open popup, else a modal dialog, else
+// `window` itself.
+QWindow* keyboard_window(QWidget* window) {
     QWidget* owner = QApplication::activePopupWidget();
     if (!owner)
         owner = QApplication::activeModalWidget();
     if (!owner)
         owner = window;
-    QWindow* target = owner->window()->windowHandle();
-    qt_handleKeyEvent(target, type, key, modifiers, text, autorepeat);
+    return owner->window()->windowHandle();
+}
+
+} // namespace
+
+void key_event(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers,
+               bool autorepeat) {
+    // The platform's own entry: the same road a key from the keyboard takes.
+    qt_handleKeyEvent(keyboard_window(window), type, key, modifiers, key_text(key, modifiers),
+                      autorepeat);
+    QCoreApplication::processEvents();
+}
+
+void key_event_at(QWidget* window, QEvent::Type type, Qt::Key key, quint64 timestamp,
+                  bool autorepeat) {
+    // As the platform's entry hands a key on: a press is offered to the shortcuts
+    // first, then the event goes to the window, which gives it to its widget
+    // with the focus.
+    QWindow* target = keyboard_window(window);
+    const QString text = key_text(key, Qt::NoModifier);
+    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(target, ulong(timestamp), key,
+                                                                 Qt::NoModifier, text, autorepeat))
+        return;
+    QKeyEvent event(type, key, Qt::NoModifier, text, autorepeat);
+    event.setTimestamp(timestamp);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::sendEvent(target, &event);
     QCoreApplication::processEvents();
 }
 

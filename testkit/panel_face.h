@@ -59,6 +59,11 @@ void click(const QObject* root, const char* button_name);
 // held key.
 void key_event(QWidget* window, QEvent::Type type, Qt::Key key,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autorepeat = false);
+// The same with the window system's time stamp (milliseconds) given and no
+// modifiers: a held key's repeats come with time stamps of their own, and an X
+// server sends a repeat as a release and a press with the same one.
+void key_event_at(QWidget* window, QEvent::Type type, Qt::Key key, quint64 timestamp,
+                  bool autorepeat = false);
 // Press and release.
 void key_click(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -2,6 +2,7 @@
 // no keyboard trap, and the press action for assistive tools. Keys go through the
 // platform's entry into the real window; the bytes are read on a pseudo-terminal.
 
+#include "gui/x11_key_repeat.h"
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
@@ -334,6 +335,169 @@ private slots:
         }
         QCOMPARE(written(), QByteArray("U"));
         release_key(Qt::Key_Space);
+        QCOMPARE(written(), QByteArray("u"));
+    }
+
+    // One hold is one press, however the held key's repeats arrive: as plain
+    // presses (an X server with detectable auto-repeat), as release and press
+    // pairs with one time stamp marked as repeats, or as the same pairs unmarked
+    // (Qt on an X server without detectable auto-repeat when the GUI thread is
+    // behind). A release that is not marked ends the jog at once; the press
+    // paired with it starts nothing. Each way gives one command and one release,
+    // and the next press is a new one.
+    void one_hold_one_press_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("on_press");
+        QTest::addColumn<QByteArray>("on_release");
+        // Whether the jog still runs after the repeats (the unmarked pairs end it
+        // on the first release that is not marked).
+        QTest::addColumn<bool>("down_after_repeats");
+        const struct {
+            const char* name;
+            const char* focus;
+            Qt::Key key;
+            const char* on_press;
+            const char* on_release;
+        } holds[] = {
+            {"AUF, Space", "btn_up", Qt::Key_Space, "U", "u"},
+            {"AB, Space", "btn_down", Qt::Key_Space, "D", "d"},
+            {"Escape in the speed field", "speed_entry", Qt::Key_Escape, "S", ""},
+            {"Escape on AB", "btn_down", Qt::Key_Escape, "S", ""},
+        };
+        for (const auto& h : holds) {
+            const bool jog = h.key == Qt::Key_Space;
+            for (const char* way : {"plain presses", "marked pairs", "unmarked pairs"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(h.name, way)))
+                    << QString::fromLatin1(h.focus) << int(h.key) << QString::fromLatin1(way)
+                    << QByteArray(h.on_press) << QByteArray(h.on_release)
+                    << (jog && QByteArray(way) != "unmarked pairs");
+        }
+    }
+    void one_hold_one_press() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, way);
+        QFETCH(QByteArray, on_press);
+        QFETCH(QByteArray, on_release);
+        QFETCH(bool, down_after_repeats);
+        connect_peer();
+        const auto k = Qt::Key(key);
+        widget(focus)->setFocus(Qt::TabFocusReason);
+        RoundButton* jog = k == Qt::Key_Space ? round(focus) : nullptr;
+        // Time stamps as an X server gives them: the first repeat 660 ms after the
+        // press, then one every 40 ms.
+        quint64 t = 1000000;
+        key_event_at(gui.get(), QEvent::KeyPress, k, t);
+        QCOMPARE(written(), on_press);
+        if (jog)
+            QVERIFY(jog->is_down());
+        const QColor face = jog ? jog->face_color() : QColor();
+        t += 660;
+        for (int i = 0; i < 20; ++i, t += 40) {
+            if (way == "plain presses") {
+                key_event_at(gui.get(), QEvent::KeyPress, k, t);
+            } else {
+                const bool marked = way == "marked pairs";
+                key_event_at(gui.get(), QEvent::KeyRelease, k, t, marked);
+                key_event_at(gui.get(), QEvent::KeyPress, k, t, marked);
+            }
+            if (jog && down_after_repeats) {
+                QVERIFY(jog->is_down());
+                QCOMPARE(jog->face_color(), face); // no visual change either
+            }
+        }
+        QByteArray during = written();
+        if (jog)
+            QCOMPARE(jog->is_down(), down_after_repeats);
+        key_event_at(gui.get(), QEvent::KeyRelease, k, t);
+        if (jog)
+            QVERIFY(!jog->is_down());
+        QCOMPARE(during + written(), on_release);
+        if (down_after_repeats)
+            QCOMPARE(during, QByteArray());
+        // The hold is over: the next press is a new one.
+        key_event_at(gui.get(), QEvent::KeyPress, k, t + 300);
+        QCOMPARE(written(), on_press);
+        key_event_at(gui.get(), QEvent::KeyRelease, k, t + 400);
+        QCOMPARE(written(), on_release);
+    }
+
+    // Off an X server asking for detectable auto-repeat changes nothing: the
+    // offscreen platform offers Qt's X11 interface but no X connection.
+    void detectable_repeat_needs_an_x_server() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+        QVERIFY(!enable_detectable_key_repeat());
+        connect_peer();
+        RoundButton* b = round("btn_up");
+        b->setFocus(Qt::TabFocusReason);
+        press_key(Qt::Key_Space);
+        press_key(Qt::Key_Space);
+        QVERIFY(b->is_down());
+        release_key(Qt::Key_Space);
+        QCOMPARE(written(), QByteArray("Uu"));
+    }
+
+    // A jog that a dead-man rule ended while Space is still down stays ended: the
+    // key's repeats that come back to the button start nothing, and its release
+    // ends the hold wherever it goes, so the next press jogs again.
+    void hold_outlives_ended_jog_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("focus moved away and back while held") << "focus back";
+        QTest::newRow("modal box closed while held") << "modal";
+        QTest::newRow("released in the next control after Tab") << "tab";
+    }
+    void hold_outlives_ended_jog() {
+        QFETCH(QString, how);
+        connect_peer();
+        RoundButton* b = round("btn_up");
+        b->setFocus(Qt::TabFocusReason);
+        quint64 t = 2000000;
+        key_event_at(gui.get(), QEvent::KeyPress, Qt::Key_Space, t);
+        QCOMPARE(written(), QByteArray("U"));
+        if (how == "tab") {
+            key_click(gui.get(), Qt::Key_Tab);
+            QVERIFY(!b->hasFocus());
+            QCOMPARE(written(), QByteArray("u"));
+            // The key goes up in the control that has the focus now.
+            key_event_at(gui.get(), QEvent::KeyRelease, Qt::Key_Space, t += 500);
+            key_click(gui.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(b->hasFocus());
+            QCOMPARE(written(), QByteArray());
+        } else {
+            if (how == "focus back") {
+                widget("speed_entry")->setFocus(Qt::TabFocusReason);
+                QCOMPARE(written(), QByteArray("u"));
+            } else {
+                QByteArray at_box;
+                QTimer::singleShot(0, this, [&] {
+                    QTRY_VERIFY(QApplication::activeModalWidget());
+                    at_box = written();
+                    QApplication::activeModalWidget()->close();
+                });
+                QMessageBox box(QMessageBox::Warning, "Titel", "Text", QMessageBox::Ok, gui.get());
+                box.exec();
+                QCOMPARE(at_box, QByteArray("u"));
+                QApplication::setActiveWindow(gui.get());
+                gui->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(gui.get()));
+            }
+            b->setFocus(Qt::TabFocusReason);
+            QVERIFY(b->hasFocus());
+            // The key is still down: its repeats come as plain presses.
+            for (int i = 0; i < 5; ++i)
+                key_event_at(gui.get(), QEvent::KeyPress, Qt::Key_Space, t += 40);
+            QVERIFY(!b->is_down());
+            QCOMPARE(written(), QByteArray());
+            key_event_at(gui.get(), QEvent::KeyRelease, Qt::Key_Space, t += 40);
+            QCOMPARE(written(), QByteArray());
+        }
+        // A new press jogs again.
+        key_event_at(gui.get(), QEvent::KeyPress, Qt::Key_Space, t += 500);
+        QVERIFY(b->is_down());
+        QCOMPARE(written(), QByteArray("U"));
+        key_event_at(gui.get(), QEvent::KeyRelease, Qt::Key_Space, t += 100);
         QCOMPARE(written(), QByteArray("u"));
     }
 

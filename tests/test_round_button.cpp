@@ -1038,7 +1038,7 @@ private slots:
     // ---- keyboard ----------------------------------------------------------------
 
     // Space presses and releases a focused button; the repeats of a held key are
-    // ignored; keys other than a plain Space do nothing.
+    // ignored, marked as repeats or not; keys other than a plain Space do nothing.
     void space_presses_data() {
         QTest::addColumn<QList<int>>("keys"); // +key press, -key release; 1000+ marks a repeat
         QTest::addColumn<int>("modifiers");
@@ -1050,6 +1050,13 @@ private slots:
             << QList<int>{Qt::Key_Space,           -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,
                           -(1000 + Qt::Key_Space), 1000 + Qt::Key_Space,    -Qt::Key_Space}
             << 0 << one_click;
+        // Detectable auto-repeat on an X server: the repeats are plain presses.
+        QTest::newRow("held with plain repeats")
+            << QList<int>{Qt::Key_Space, Qt::Key_Space, Qt::Key_Space, -Qt::Key_Space} << 0
+            << one_click;
+        QTest::newRow("pressed again after the release")
+            << QList<int>{Qt::Key_Space, -Qt::Key_Space, Qt::Key_Space, -Qt::Key_Space} << 0
+            << (one_click + one_click);
         QTest::newRow("pressed only")
             << QList<int>{Qt::Key_Space} << 0 << QStringList{"down 1 #660000"};
         QTest::newRow("release without press") << QList<int>{-Qt::Key_Space} << 0 << QStringList{};

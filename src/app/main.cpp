@@ -2,6 +2,7 @@
 
 #include "gui/dpi_awareness.h"
 #include "gui/qt_translations.h"
+#include "gui/x11_key_repeat.h"
 #include "gui/zachs_gui.h"
 #include "link/serial_connection.h"
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     // Before QApplication, which would otherwise choose the awareness itself.
     zachs::declare_dpi_awareness();
     QApplication app(argc, argv);
+    // Before the window shows: on an X server a held key then repeats as presses
+    // and sends one release, the moment it goes up. Elsewhere nothing changes.
+    zachs::enable_detectable_key_repeat();
     // Qt's own texts (file dialogs, context menus, error causes) in German, before
     // the first widget exists.
     zachs::install_qt_translations(app);

@@ -240,15 +240,32 @@ bool ZAchsGUI::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == this) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            // A held Escape stops once: every further press until its release is
+            // a repeat, whether Qt marks it as one or not. Its repeats are
+            // swallowed.
+            const bool begins_hold = escape_hold_.press(key->isAutoRepeat(), key->timestamp());
             // The Escape that closed a list or menu, passed on to the widgets
             // below it, is not a stop.
-            if (popup_escape_time_ == static_cast<QKeyEvent*>(event)->timestamp())
+            if (popup_escape_time_ == key->timestamp())
                 break;
-            // A held Escape stops once: its repeats are swallowed.
-            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            if (begins_hold)
                 control_panel_->stop();
             return true;
         }
+        break;
+    case QEvent::KeyRelease:
+        // Escape went up, wherever its release goes in the application (it may
+        // close a dialog): the next press is a new stop.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            escape_hold_.release(static_cast<const QKeyEvent*>(event)->isAutoRepeat(),
+                                 static_cast<const QKeyEvent*>(event)->timestamp());
+        break;
+    case QEvent::WindowDeactivate:
+        // Escape may go up in another program now, unseen: rather one STOP too
+        // many than one too few, so the next Escape here stops.
+        if (watched == this)
+            escape_hold_.forget();
         break;
     case QEvent::LayoutRequest:
         if (scroll_area_ && watched == scroll_area_->widget())

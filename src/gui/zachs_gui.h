@@ -5,6 +5,7 @@
 
 #include "core/homing_sequencer.h"
 #include "core/indicators.h"
+#include "core/key_hold.h"
 #include "core/protocol.h"
 #include "core/usb_watchdog.h"
 #include "gui/dialogs.h"
@@ -148,6 +149,8 @@ private:
     // The time stamp of the last Escape asked for while a drop-down list or menu
     // was open: that key press is theirs, not STOP.
     std::optional<quint64> popup_escape_time_;
+    // Escape as the window has seen it go down and up: one STOP a hold.
+    KeyHold escape_hold_;
     // The natural size when the window last looked at it.
     QSize shown_natural_;
     ConnectionPanel* connection_panel_ = nullptr;

@@ -16,6 +16,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace zachs {
 
@@ -85,6 +87,28 @@ QAccessibleInterface* round_button_accessible(const QString& class_name, QObject
     return nullptr;
 }
 
+// Hears a key's release wherever it goes in the application (an event filter on
+// the application): the release of a key whose hold left a widget reaches the
+// widget that has the focus then, or an open dialog.
+class ReleaseListener : public QObject {
+public:
+    ReleaseListener(int key, std::function<void(const QKeyEvent&)> on_release, QObject* parent)
+        : QObject(parent), key_(key), on_release_(std::move(on_release)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) {
+            const auto* key_event = static_cast<const QKeyEvent*>(event);
+            if (key_event->key() == key_)
+                on_release_(*key_event);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int key_;
+    std::function<void(const QKeyEvent&)> on_release_;
+};
+
 void install_accessible_factory() {
     static const bool installed = [] {
         QAccessible::installFactory(round_button_accessible);
@@ -117,6 +141,13 @@ RoundButton::RoundButton(Kind kind, double diameter, const QColor& base_color,
     watch_window();
     focus_connection_ = connect(qApp, &QGuiApplication::focusWindowChanged, this,
                                 &RoundButton::on_focus_window_changed);
+    release_listener_ = new ReleaseListener(
+        Qt::Key_Space,
+        [this](const QKeyEvent& event) {
+            if (space_hold_.release(event.isAutoRepeat(), event.timestamp()))
+                listen_for_key_release(false);
+        },
+        this);
 
     draw_button();
 }
@@ -126,6 +157,7 @@ RoundButton::~RoundButton() {
     // here, even if a press is still held while the widget goes away.
     blockSignals(true);
     disconnect(focus_connection_);
+    listen_for_key_release(false);
     if (watched_window_ && watched_window_ != this)
         watched_window_->removeEventFilter(this);
     removeEventFilter(this);
@@ -384,8 +416,10 @@ void RoundButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    // A held key repeats; only its first press counts.
-    if (event->isAutoRepeat() || !isVisible() || !isEnabled())
+    // A held key repeats; only the press that begins the hold counts, whether Qt
+    // marks the repeats or not.
+    if (!space_hold_.press(event->isAutoRepeat(), event->timestamp()) || !isVisible() ||
+        !isEnabled())
         return;
     start_press(PressSource::Key);
 }
@@ -396,21 +430,38 @@ void RoundButton::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat())
+    // The key went up: the press ends at once, nothing waits for what follows.
+    if (space_hold_.release(event->isAutoRepeat(), event->timestamp()))
         end_press_from(PressSource::Key);
 }
 
 void RoundButton::focusInEvent(QFocusEvent* event) {
+    // A release of the key held comes to us again.
+    listen_for_key_release(false);
     QWidget::focusInEvent(event);
     update(); // the focus ring
 }
 
 void RoundButton::focusOutEvent(QFocusEvent* event) {
     // The key that holds a press goes to another widget now: its release will
-    // not reach us.
+    // not come to this button, so the press ends here.
     end_press();
+    // The key may still be down, and its repeats may come back with the focus:
+    // the hold lasts until its release, heard wherever it goes.
+    if (space_hold_.held())
+        listen_for_key_release(true);
     QWidget::focusOutEvent(event);
     update();
+}
+
+void RoundButton::listen_for_key_release(bool listen) {
+    if (listen == listening_for_release_ || !qApp)
+        return;
+    listening_for_release_ = listen;
+    if (listen)
+        qApp->installEventFilter(release_listener_);
+    else
+        qApp->removeEventFilter(release_listener_);
 }
 
 void RoundButton::changeEvent(QEvent* event) {

@@ -11,13 +11,19 @@
 //
 // The keyboard is a pointer too: a Button takes the focus by Tab (never by a
 // click), shows a focus ring while it has it, and Space presses and releases it.
-// A press held by Space also ends when the button loses the focus. Key repeats
-// are ignored, so one hold is one press and one release.
+// A press held by Space also ends when the button loses the focus. One hold of
+// Space is one press and one release: while the key is down every further Space
+// press is a repeat, marked as one or not (see core/key_hold.h), and only the
+// key's release (or a dead-man rule) ends the press. A hold whose press a
+// dead-man rule ended stays a hold until the key goes up, wherever its release
+// goes, so the repeats of a key still held never start the button again.
 //
 // Because of that, released() may also be emitted while the window is being
 // hidden as part of its own teardown. An owner whose slots use its own members
 // disconnects the buttons' signals (or blocks them, or deletes the buttons) first
 // thing in its own destructor. The button's own destructor never emits released().
+
+#include "core/key_hold.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -120,6 +126,9 @@ private:
     void end_press_from(PressSource source);
     void watch_window();
     void on_focus_window_changed(QWindow* focus_window);
+    // Listens for the release of Space anywhere in the application, for a hold
+    // that goes on while the button does not have the focus.
+    void listen_for_key_release(bool listen);
     void refresh_accessibility();
     QColor pressed_color() const;
 
@@ -131,6 +140,10 @@ private:
     QColor caption_color_;
     bool down_ = false;
     PressSource press_source_ = PressSource::None;
+    // Space as this button has seen it go down and up.
+    KeyHold space_hold_;
+    QObject* release_listener_ = nullptr;
+    bool listening_for_release_ = false;
 
     QPointer<QWidget> watched_window_;
     QMetaObject::Connection focus_connection_;
