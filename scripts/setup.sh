@@ -18,7 +18,7 @@ PACKAGES=(
 # With --windows also what the Windows build needs beyond the compiler: Wine to
 # run its tests and the panel, and the tools that pack the zip and the installer.
 if [ "${1:-}" = "--windows" ]; then
-  PACKAGES+=(wine wine64 xdotool zip wixl)
+  PACKAGES+=(wine wine64 zip wixl)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
