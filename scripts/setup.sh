@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
+  zip unzip wixl msitools wine wine64 xdotool
   locales
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation fonts-noto-color-emoji

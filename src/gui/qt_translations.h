@@ -21,9 +21,10 @@ inline const QList<QStringList> QT_CATALOGUES = {
 };
 
 // Loads Qt's German catalogues from Qt's translations folder into `app`, before
-// any widget is built. A missing or unreadable catalogue is skipped without a
-// word. Returns the names of those loaded. `folder` replaces Qt's translations
-// folder when given.
+// any widget is built; when that folder has none of them, from the folder
+// "translations" beside the program (the layout of the Windows folder). A missing
+// or unreadable catalogue is skipped without a word. Returns the names of those
+// loaded. `folder` replaces both folders when given.
 QStringList install_qt_translations(QCoreApplication& app, const QString& folder = QString());
 
 } // namespace zachs

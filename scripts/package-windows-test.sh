@@ -1,0 +1,445 @@
+#!/usr/bin/env bash
+# Checks what a Windows operator downloads, as scripts/package-windows.sh makes it
+# (run first), under Wine: the zip and the installer each in a fresh Wine prefix
+# with its own Xvfb (scripts/wine-env.sh).
+#
+#   scripts/package-windows-test.sh [build-win-dir]      (default build-win/)
+#
+# The zip, unpacked (the folder alone, before Wine):
+#   - one folder zachs-panel-<version>, the version of the build; nothing in it
+#     but the program, DLLs, Qt's German catalogues and LIESMICH.txt (UTF-8 with
+#     byte-order mark, CRLF, German); the program a stripped desktop program
+#     with its icon;
+#   - every import of every PE file resolves to a DLL of the folder or of
+#     Windows, every function imported from a DLL of the folder is exported by
+#     it, and every DLL of the folder is imported by the program or a plugin.
+# The zip, unpacked into a fresh prefix:
+#   - the panel started from its folder shows its window "Z-Achse Steuerung"
+#     within 30 s; Wine's loader trace shows every DLL of the folder loaded from
+#     the folder (the plugins too), none missing and no other native DLL;
+#   - Qt's texts are German: zachs-german-check.exe of the Windows build (never
+#     shipped), copied into a copy of the folder, loads Qt's catalogues as the
+#     panel does and reads Qt's dialogs; Qt's own translations folder is the one
+#     beside the program. With a qt.conf moving Qt's prefix away the panel's
+#     loader still finds them beside the program, and without the catalogues
+#     the check fails (so it can fail).
+# The installer, in another fresh prefix:
+#   - per machine (ALLUSERS=1), the Start-menu entry in ProgramMenuFolder;
+#   - msiexec /i /qn installs exactly the zip's files into
+#     "C:\Program Files\Z-Achse Steuerung", the shortcut "Z-Achse Steuerung.lnk"
+#     naming the program and its icon, and the uninstall entry (name, version,
+#     publisher) in HKLM; the panel started through the shortcut shows its window;
+#   - a rebuilt package of the same version and one of a newer version each
+#     replace the installed one (one uninstall entry), an older one is refused;
+#   - msiexec /x /qn removes it all: folder, shortcut, uninstall entry, Windows
+#     Installer's copy; no file or registry value of it is left and nothing else
+#     is removed.
+# Prints every check and the sizes of the zip and the installer; exits non-zero
+# when one fails. Logs and screenshots: <build-win-dir>/package-test/.
+# check WHAT eval '...' expands when the check runs; a registry key ends in \.
+# shellcheck disable=SC2016,SC1003
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-win}"
+# shellcheck source=scripts/windows-pe.sh
+. "$root/scripts/windows-pe.sh"
+# shellcheck source=scripts/wine-env.sh
+. "$root/scripts/wine-env.sh"
+
+for tool in wine wineserver Xvfb xdotool import unzip msiinfo wixl iconv strings; do
+  command -v "$tool" >/dev/null || { echo "package-windows-test: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+
+start_all=$SECONDS
+made_list="$(mktemp)"
+"$root/scripts/package-windows.sh" "$build" >"$made_list" || { rm -f "$made_list"; exit 1; }
+mapfile -t made <"$made_list"
+rm -f "$made_list"
+build="$(realpath "$build")"
+zip_file="${made[-2]}"
+msi_file="${made[-1]}"
+echo "package-windows: $((SECONDS - start_all)) s"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+name="zachs-panel-$version"
+checker="$build/tests/windows/zachs-german-check.exe"
+[ -f "$checker" ] || { echo "package-windows-test: $checker was not built" >&2; exit 1; }
+
+work="$build/package-test"
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+ok() { echo "ok    $*"; }
+bad() {
+  echo "FAIL  $*"
+  failures=$((failures + 1))
+}
+# check WHAT COMMAND...: runs COMMAND, reports WHAT.
+check() {
+  local what="$1"
+  shift
+  if "$@"; then ok "$what"; else bad "$what"; fi
+}
+section() { echo "== $* ($((SECONDS - start_all)) s)"; }
+
+# The name of a Windows path in the current prefix, as a Linux path.
+unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# Waits up to 30 s for a visible window named exactly "Z-Achse Steuerung" on
+# this prefix's display; prints the seconds it took.
+wait_for_window() {
+  local start=$SECONDS
+  while [ $((SECONDS - start)) -lt 30 ]; do
+    if xdotool search --onlyvisible --name '^Z-Achse Steuerung$' >/dev/null 2>&1; then
+      echo $((SECONDS - start))
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
+# The native modules a loader trace (WINEDEBUG=+loaddll) shows, as Windows paths.
+native_modules() { sed -n 's/.*Loaded L"\(.*\)" at [0-9A-Fa-f]*: native.*/\1/p' "$1" | sed 's/\\\\/\\/g'; }
+
+# ---------------------------------------------------------------------------
+section "the zip, unpacked"
+unpacked="$work/unpacked"
+mkdir -p "$unpacked"
+unzip -q "$zip_file" -d "$unpacked"
+top="$(cd "$unpacked" && ls -A)"
+check "one folder $name in $(basename "$zip_file")" [ "$top" = "$name" ]
+folder="$unpacked/$name"
+
+for f in zachs-panel.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+  translations/qt_de.qm translations/qtbase_de.qm translations/qtserialport_de.qm LIESMICH.txt; do
+  check "holds $f" [ -f "$folder/$f" ]
+done
+others="$(cd "$folder" && find . -type f ! -name '*.dll' ! -path './translations/*.qm' \
+  ! -path ./zachs-panel.exe ! -path ./LIESMICH.txt | sed 's|^\./||')"
+check "nothing else (found: ${others:-nothing})" [ -z "$others" ]
+exe="$folder/zachs-panel.exe"
+check "zachs-panel.exe is a desktop program (no console window)" [ "$(pe_subsystem "$exe")" = gui ]
+debug_sections="$("$PE_OBJDUMP" -h "$exe" | grep -c '\.debug' || true)"
+check "zachs-panel.exe is stripped ($debug_sections debug sections)" [ "$debug_sections" = 0 ]
+x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$exe" "$work/rsrc.bin"
+rsrc="$(strings -e l -n 3 "$work/rsrc.bin")"
+after() { grep -A1 -x "$1" <<<"$rsrc" | tail -n 1; } # the resource text after a key
+check "zachs-panel.exe carries its icon (IDI_ICON1)" grep -q 'IDI_ICON1$' <<<"$rsrc"
+check "zachs-panel.exe calls itself \"$(after FileDescription)\" $(after FileVersion)" \
+  eval '[ "$(after FileDescription)" = "Z-Achse Steuerung" ] && [ "$(after FileVersion)" = "$version" ]'
+
+# The DLLs: every import of every PE file resolves, every DLL is imported.
+mapfile -t pe_files < <(cd "$folder" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) | sed 's|^\./||' | sort)
+declare -A in_folder=() imported=()
+for f in "${pe_files[@]}"; do
+  [[ $f == */* ]] || in_folder[${f,,}]="$f"
+done
+unresolved=()
+unexported=()
+for f in "${pe_files[@]}"; do
+  while read -r dll; do
+    key="${dll,,}"
+    if [ -n "${in_folder[$key]:-}" ]; then
+      imported[$key]=1
+    elif ! pe_is_system_dll "$dll"; then
+      unresolved+=("$dll (by $f)")
+    fi
+  done < <(pe_imports "$folder/$f")
+  # Functions imported by name from the folder's DLLs must be exported there.
+  while IFS=$'\t' read -r dll fn; do
+    [ -n "${in_folder[$dll]:-}" ] || continue
+    echo "$fn" >>"$work/imports.$dll"
+  done < <(pe_import_symbols "$folder/$f")
+done
+for key in "${!in_folder[@]}"; do
+  [ -f "$work/imports.$key" ] || continue
+  missing_fns="$(comm -23 <(sort -u "$work/imports.$key") <(pe_export_symbols "$folder/${in_folder[$key]}" | sort -u))"
+  [ -z "$missing_fns" ] || unexported+=("${in_folder[$key]}: $(head -3 <<<"$missing_fns" | tr '\n' ' ')")
+done
+check "every import resolves in the folder or Windows (unresolved: ${unresolved[*]:-none})" \
+  [ "${#unresolved[@]}" = 0 ]
+check "every function imported from the folder's DLLs is exported there (${unexported[*]:-all})" \
+  [ "${#unexported[@]}" = 0 ]
+unneeded=()
+for key in "${!in_folder[@]}"; do
+  [[ $key == *.dll ]] || continue
+  [ -n "${imported[$key]:-}" ] || unneeded+=("${in_folder[$key]}")
+done
+check "every DLL beside the program is imported (not imported: ${unneeded[*]:-none})" \
+  [ "${#unneeded[@]}" = 0 ]
+
+readme="$folder/LIESMICH.txt"
+check "LIESMICH.txt starts with a UTF-8 byte-order mark" \
+  [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ]
+crlf_only() {
+  [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ] &&
+    [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ]
+}
+check "LIESMICH.txt ends every line with CRLF" crlf_only "$readme"
+for phrase in "Z-Achse Steuerung $version" "zachs-panel.exe" "Geräte-Manager" \
+  "Anschlüsse (COM & LPT)" "115200 Baud" "(8N1)" "Ports aktualisieren" "Ordner" "löschen"; do
+  check "LIESMICH.txt says \"$phrase\"" grep -q -F "$phrase" "$readme"
+done
+check "LIESMICH.txt has no placeholder left" eval '! grep -q "@[A-Z_]*@" "$readme"'
+
+# ---------------------------------------------------------------------------
+section "the zip under Wine"
+wine_env_start "$work/wine-zip"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+section "fresh Wine prefix ready"
+drive_c="$WINEPREFIX/drive_c"
+mkdir -p "$drive_c/Entpackt"
+unzip -q "$zip_file" -d "$drive_c/Entpackt"
+run_dir="$drive_c/Entpackt/$name"
+# Started from its folder, as Explorer starts it on a double click.
+(cd "$run_dir" && WINEDEBUG=-all,+loaddll,err+module exec wine zachs-panel.exe) >"$work/zip-run.log" 2>&1 &
+panel_pid=$!
+if secs="$(wait_for_window)"; then
+  ok "the unpacked panel shows its window \"Z-Achse Steuerung\" after ${secs} s"
+  sleep 1
+  import -window root "$work/zip-panel.png" 2>/dev/null || true
+else
+  bad "the unpacked panel shows no window within 30 s (log $work/zip-run.log)"
+fi
+win_folder="C:\\Entpackt\\$name"
+mapfile -t natives < <(native_modules "$work/zip-run.log")
+outside=()
+declare -A loaded=()
+for m in "${natives[@]}"; do
+  lower="${m,,}"
+  if [[ $lower == "${win_folder,,}\\"* ]]; then
+    rel="${m:${#win_folder}+1}"
+    loaded[${rel,,}]=1
+  else
+    outside+=("$m")
+  fi
+done
+check "no native module loaded from outside the folder (${outside[*]:-none})" [ "${#outside[@]}" = 0 ]
+not_loaded=()
+for f in "${pe_files[@]}"; do
+  g="${f//\//\\}"
+  [ -n "${loaded[${g,,}]:-}" ] || not_loaded+=("$f")
+done
+check "every DLL of the folder (plugins too) is loaded (not loaded: ${not_loaded[*]:-none})" \
+  [ "${#not_loaded[@]}" = 0 ]
+load_errors="$(grep -c 'err:module' "$work/zip-run.log" || true)"
+check "no DLL missing at load time ($load_errors loader errors)" [ "$load_errors" = 0 ]
+wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
+wait "$panel_pid" 2>/dev/null || true
+
+# Qt's texts: the check program in a copy of the folder.
+german() { # FOLDER LOG [ARGS...]: runs the check there, its output into LOG
+  local dir="$1" log="$2"
+  shift 2
+  cp "$checker" "$dir/"
+  (cd "$dir" && WINEDEBUG=-all exec wine zachs-german-check.exe "$@") >"$log" 2>&1
+}
+check_dir="$drive_c/Pruefung/$name"
+mkdir -p "$(dirname "$check_dir")"
+cp -r "$run_dir" "$check_dir"
+indent() { sed 's/^/      /' "$1"; }
+if german "$check_dir" "$work/german.log" --qt-path-is-local; then
+  ok "Qt's dialogs are German in the folder; Qt's translations folder is the one beside the program"
+else
+  bad "Qt's dialogs in the folder (log $work/german.log):"
+fi
+indent "$work/german.log"
+printf '[Paths]\nPrefix = C:/nirgendwo\n' >"$check_dir/qt.conf"
+if german "$check_dir" "$work/german-qtconf.log"; then
+  ok "with Qt's prefix moved away by a qt.conf the panel's loader finds the catalogues beside the program"
+else
+  bad "with Qt's prefix moved away by a qt.conf (log $work/german-qtconf.log):"
+  indent "$work/german-qtconf.log"
+fi
+# It ran to its end and found English texts.
+rm -rf "$check_dir/translations" "$check_dir/qt.conf"
+if german "$check_dir" "$work/german-none.log"; then
+  bad "the German check passes without the catalogues: it proves nothing (log $work/german-none.log)"
+elif grep -q '^german-check: [0-9]* failed' "$work/german-none.log"; then
+  ok "without the catalogues the German check fails ($(grep -c '^FAIL' "$work/german-none.log") texts English)"
+else
+  bad "without the catalogues the German check did not run to its end (log $work/german-none.log)"
+fi
+wine_env_stop
+
+# ---------------------------------------------------------------------------
+section "the installer"
+msi_value() { # TABLE KEY COLUMN: a field of the row whose first field is KEY
+  msiinfo export "$msi_file" "$1" | tr -d '\r' |
+    awk -F'\t' -v k="$2" -v c="$3" 'NR > 3 && $1 == k { print $c }'
+}
+product_code="$(msi_value Property ProductCode 2)"
+upgrade_code="$(msi_value Property UpgradeCode 2)"
+check "installs per machine (ALLUSERS=1)" [ "$(msi_value Property ALLUSERS 2)" = 1 ]
+check "its version is $version" [ "$(msi_value Property ProductVersion 2)" = "$version" ]
+check "its Start-menu entry is in ProgramMenuFolder, for all users with ALLUSERS=1" \
+  [ "$(msi_value Shortcut start_menu_entry 2)" = ProgramMenuFolder ]
+
+wine_env_start "$work/wine-msi"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+section "fresh Wine prefix ready"
+drive_c="$WINEPREFIX/drive_c"
+
+# What the prefix holds: its files (no temporary ones) and its registry.
+snapshot() { # NAME
+  (cd "$drive_c" && find . -iname temp -prune -o -print | sort) >"$work/$1.files"
+  local key
+  for key in HKLM HKCU; do
+    wine reg export "$key\\Software" "$(wine_path "$work/$1.$key.reg16")" /y >/dev/null 2>&1
+    # One line a value, behind the name of its key.
+    iconv -f UTF-16 -t UTF-8 "$work/$1.$key.reg16" | tr -d '\r' |
+      awk '/^\[/ { key = $0; print; next } NF { print key " " $0 }' | sort >"$work/$1.$key.reg"
+    rm -f "$work/$1.$key.reg16"
+  done
+}
+snapshot before
+msi_win="$(wine_path "$msi_file")"
+rc=0
+WINEDEBUG=-all wine msiexec /i "$msi_win" /qn >"$work/msi-install.log" 2>&1 || rc=$?
+check "msiexec /i $(basename "$msi_file") /qn succeeds (exit $rc)" [ "$rc" = 0 ]
+installed="$drive_c/Program Files/Z-Achse Steuerung"
+check "installed the zip's files, no more, no fewer, byte for byte, into C:\\Program Files\\Z-Achse Steuerung" \
+  diff -r "$folder" "$installed"
+
+# Windows Installer puts ProgramMenuFolder in the all-users Start menu
+# (C:\ProgramData\...) for ALLUSERS=1; Wine 8's msi does not tell the two apart
+# and always uses the user's (a FIXME in its dlls/msi/package.c). Either is the
+# package's right, exactly one must hold the entry.
+common_menu="$(realpath -m "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs")"
+user_menu="$(realpath -m "$(unix_path "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")")"
+mapfile -t links < <(find "$drive_c" -iname '*.lnk' -path '*Start Menu*' -name 'Z-Achse Steuerung.lnk')
+lnk=""
+menu_of() { realpath -m "$(dirname "$1")"; }
+if [ "${#links[@]}" = 1 ] && [ "$(menu_of "${links[0]}")" = "$common_menu" ]; then
+  lnk="${links[0]}"
+  ok "one Start-menu entry \"Z-Achse Steuerung\", in the all-users Start menu (ProgramData)"
+elif [ "${#links[@]}" = 1 ] && [ "$(menu_of "${links[0]}")" = "$user_menu" ]; then
+  lnk="${links[0]}"
+  ok "one Start-menu entry \"Z-Achse Steuerung\", in the user's Start menu, where Wine 8's msi puts ProgramMenuFolder (Windows: ProgramData)"
+else
+  bad "one Start-menu entry \"Z-Achse Steuerung\" (found ${#links[@]}: ${links[*]:-none})"
+fi
+if [ -n "$lnk" ]; then
+  lnk_text="$( (strings -e l "$lnk"; strings "$lnk") | tr -d '\r')"
+  check "the entry starts C:\\Program Files\\Z-Achse Steuerung\\zachs-panel.exe" \
+    grep -q -i -F 'C:\Program Files\Z-Achse Steuerung\zachs-panel.exe' <<<"$lnk_text"
+  icon_path="$(grep -i -o 'C:\\windows\\Installer\\[^ ]*\.ico' <<<"$lnk_text" | head -n 1 || true)"
+  check "the entry's icon ${icon_path:-(none named)} is there" \
+    eval '[ -n "$icon_path" ] && [ -f "$(unix_path "$icon_path")" ]'
+fi
+
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code"
+reg_value() { # KEY VALUE
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+check "uninstall entry $product_code: DisplayName Z-Achse Steuerung" \
+  [ "$(reg_value "$uninstall_key" DisplayName)" = "Z-Achse Steuerung" ]
+check "uninstall entry: DisplayVersion $version, Publisher Vantrel" \
+  eval '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$version" ] && [ "$(reg_value "$uninstall_key" Publisher)" = Vantrel ]'
+check "uninstall entry: UninstallString runs msiexec /X$product_code" \
+  eval '[[ "$(reg_value "$uninstall_key" UninstallString)" == *"/X$product_code"* ]]'
+
+# The installed panel, started through its Start-menu entry.
+if [ -n "$lnk" ]; then
+  WINEDEBUG=-all,+loaddll,err+module wine start "$(wine winepath -w "$lnk" 2>/dev/null | tr -d '\r')" \
+    >"$work/msi-run.log" 2>&1 || true
+  if secs="$(wait_for_window)"; then
+    ok "the installed panel, started from the Start menu, shows its window after ${secs} s"
+    sleep 1
+    import -window root "$work/msi-panel.png" 2>/dev/null || true
+  else
+    bad "the installed panel shows no window within 30 s (log $work/msi-run.log)"
+  fi
+  check "it is the program in C:\\Program Files\\Z-Achse Steuerung" \
+    grep -q -i -F 'C:\\Program Files\\Z-Achse Steuerung\\zachs-panel.exe' "$work/msi-run.log"
+  wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
+fi
+
+# Upgrades: the same files packed again (a new ProductCode), once as the same
+# version and once as a newer one, from the folder package-windows.sh packed.
+stage="$build/package-windows"
+IFS=. read -r major minor patch _ <<<"$version"
+newer="$major.${minor:-0}.$((${patch:-0} + 1))"
+remake() { # VERSION UPGRADE-BELOW OUT
+  (cd "$stage" && wixl -a x64 -D Version="$1" -D UpgradeBelow="$2" -D SourceDir="$name" \
+    -D IconFile=zachs-panel.ico -o "$3" zachs-panel.wxs files.wxs) >/dev/null 2>&1
+}
+entries() { # the uninstall entries named Z-Achse Steuerung, their keys
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+    tr -d '\r' | awk '/^HKEY_/ { key = $0 } /DisplayName +REG_SZ +Z-Achse Steuerung$/ { print key }'
+}
+uninstall_root='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+code_of() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
+# install MSI: msiexec /i MSI /qn, its exit code in rc.
+install() {
+  rc=0
+  WINEDEBUG=-all wine msiexec /i "$(wine_path "$1")" /qn >>"$work/msi-upgrades.log" 2>&1 || rc=$?
+}
+only_entry() { # PRODUCT-CODE [VERSION]: the one uninstall entry named Z-Achse Steuerung
+  [ "$(entries)" = "$uninstall_root\\$1" ] &&
+    { [ -z "${2:-}" ] || [ "$(reg_value "$uninstall_root\\$1" DisplayVersion)" = "$2" ]; }
+}
+remake "$version" "$major.${minor:-0}.$((${patch:-0} + 1))" "$work/rebuilt.msi" || bad "wixl could not pack the rebuilt package"
+remake "$newer" "$major.${minor:-0}.$((${patch:-0} + 2))" "$work/newer.msi" || bad "wixl could not pack the package of $newer"
+install "$work/rebuilt.msi"
+check "a rebuilt package of $version replaces the installed one (exit $rc; entries: $(entries | tr '\n' ' '))" \
+  eval '[ "$rc" = 0 ] && only_entry "$(code_of "$work/rebuilt.msi")" "$version"'
+install "$work/newer.msi"
+check "version $newer replaces it (exit $rc; entries: $(entries | tr '\n' ' '))" \
+  eval '[ "$rc" = 0 ] && only_entry "$(code_of "$work/newer.msi")" "$newer"'
+install "$msi_file"
+check "version $version does not install over $newer (exit $rc; entries: $(entries | tr '\n' ' '))" \
+  eval '[ "$rc" != 0 ] && only_entry "$(code_of "$work/newer.msi")" "$newer"'
+# Back to the package under test, for its removal.
+WINEDEBUG=-all wine msiexec /x "$(wine_path "$work/newer.msi")" /qn >>"$work/msi-upgrades.log" 2>&1 || true
+install "$msi_file"
+check "after removing $newer, $version installs again (exit $rc)" \
+  eval '[ "$rc" = 0 ] && only_entry "$product_code" "$version"'
+
+rc=0
+WINEDEBUG=-all wine msiexec /x "$msi_win" /qn >"$work/msi-remove.log" 2>&1 || rc=$?
+check "msiexec /x $(basename "$msi_file") /qn succeeds (exit $rc)" [ "$rc" = 0 ]
+check "C:\\Program Files\\Z-Achse Steuerung is gone" [ ! -e "$installed" ]
+left_links="$(find "$drive_c" -iname 'Z-Achse Steuerung.lnk' | wc -l)"
+check "the Start-menu entry is gone ($left_links left)" [ "$left_links" = 0 ]
+check "the uninstall entry is gone" eval '! wine reg query "$uninstall_key" >/dev/null 2>&1 && [ -z "$(entries)" ]'
+snapshot after
+# Windows Installer's own folder and the empty keys of its bookkeeping are
+# made on first use (Windows has them from the start), and Wine keeps settings
+# of its own under HKCU\Software\Wine; nothing else may be new.
+added_files="$(comm -13 "$work/before.files" "$work/after.files" | grep -v -x './windows/Installer' || true)"
+removed_files="$(comm -23 "$work/before.files" "$work/after.files")"
+oneline() { tr '\n' ' ' <<<"$1" | sed 's/ $//'; }
+check "no file or folder left behind ($(oneline "${added_files:-none}"))" [ -z "$added_files" ]
+check "no file removed that was there before ($(oneline "${removed_files:-none}"))" [ -z "$removed_files" ]
+installer_keys='^\[HKEY_LOCAL_MACHINE\\Software\\(Classes\\Installer|Microsoft\\Windows\\CurrentVersion\\Installer)(\\[^]]*)?\]$'
+added_reg="$(for key in HKLM HKCU; do comm -13 "$work/before.$key.reg" "$work/after.$key.reg"; done |
+  grep -v -E -e "$installer_keys" -e '^\[HKEY_CURRENT_USER\\Software\\Wine\\' || true)"
+check "no registry key or value left behind ($(oneline "${added_reg:-none}"))" [ -z "$added_reg" ]
+# Windows Installer writes product and upgrade codes also "packed": each of the
+# first three groups reversed, then the two characters of each byte swapped.
+packed() {
+  local g="${1//[\{\}-]/}" out="" i
+  out="$(rev <<<"${g:0:8}")$(rev <<<"${g:8:4}")$(rev <<<"${g:12:4}")"
+  for ((i = 16; i < 32; i += 2)); do out+="${g:i+1:1}${g:i:1}"; done
+  echo "$out"
+}
+traces="$(grep -i -F -e 'Z-Achse' -e 'zachs' -e "${product_code//[\{\}]/}" -e "$(packed "$product_code")" \
+  -e "${upgrade_code//[\{\}]/}" -e "$(packed "$upgrade_code")" "$work/after.HKLM.reg" "$work/after.HKCU.reg" | head -5 || true)"
+check "the registry names neither the panel nor its codes ($(oneline "${traces:-nothing}"))" [ -z "$traces" ]
+wine_env_stop
+
+# ---------------------------------------------------------------------------
+section "done"
+size() { printf '%s (%s bytes, %s MiB)' "$(basename "$1")" "$(stat -c %s "$1")" \
+  "$(awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }')"; }
+echo "zip:       $(size "$zip_file")"
+echo "installer: $(size "$msi_file")"
+echo "unpacked:  $(du -sk "$folder" | cut -f1) KiB in $(find "$folder" -type f | wc -l) files"
+if [ "$failures" -gt 0 ]; then
+  echo "package-windows-test: $failures checks failed (logs in $work)"
+  exit 1
+fi
+echo "package-windows-test: OK ($((SECONDS - start_all)) s; logs and screenshots in $work)"
