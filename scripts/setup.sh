@@ -10,7 +10,6 @@ PACKAGES=(
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix
-  zip unzip wixl msitools wine wine64 xdotool
   locales
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation fonts-noto-color-emoji
@@ -19,7 +18,7 @@ PACKAGES=(
 # With --windows also what the Windows build needs beyond the compiler: Wine to
 # run its tests and the panel, and the tools that pack the zip and the installer.
 if [ "${1:-}" = "--windows" ]; then
-  PACKAGES+=(wine wine64 zip wixl)
+  PACKAGES+=(wine wine64 zip unzip wixl msitools)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
