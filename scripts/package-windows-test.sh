@@ -47,7 +47,7 @@ build="${1:-$root/build-win}"
 . "$root/scripts/wine-env.sh"
 
 for tool in wine wineserver Xvfb xdotool import unzip msiinfo wixl iconv strings; do
-  command -v "$tool" >/dev/null || { echo "package-windows-test: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "package-windows-test: $tool is missing (run scripts/setup.sh --windows)" >&2; exit 1; }
 done
 
 start_all=$SECONDS

@@ -36,7 +36,7 @@ fail() {
   exit 1
 }
 for tool in x86_64-w64-mingw32-objdump x86_64-w64-mingw32-strip zip wixl; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
+  command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh --windows)"
 done
 
 "$root/scripts/build-windows.sh" "$build" >&2
