@@ -186,7 +186,6 @@ check "LIESMICH.txt has no placeholder left" eval '! grep -q "@[A-Z_]*@" "$readm
 # ---------------------------------------------------------------------------
 section "the zip under Wine"
 wine_env_start "$work/wine-zip"
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 section "fresh Wine prefix ready"
 drive_c="$WINEPREFIX/drive_c"
 mkdir -p "$drive_c/Entpackt"
@@ -277,7 +276,6 @@ check "its Start-menu entry is in ProgramMenuFolder, for all users with ALLUSERS
   [ "$(msi_value Shortcut start_menu_entry 2)" = ProgramMenuFolder ]
 
 wine_env_start "$work/wine-msi"
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 section "fresh Wine prefix ready"
 drive_c="$WINEPREFIX/drive_c"
 

@@ -21,6 +21,8 @@
 #   pipe, keep it open, and ctest would wait for them until its time-out.
 # - Wine hands a variable named QT_* to a Windows program only when it is set as
 #   WINEQT_*; the test entries set both.
+# - No Gecko or Mono prompts (mscoree, mshtml), and no menu entries or file
+#   associations written into the Linux desktop (winemenubuilder).
 
 wine_env_stop() {
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
@@ -68,7 +70,7 @@ wine_env_start() {
 </fontconfig>
 EOC
   export FONTCONFIG_FILE="$dir/fonts.conf"
-  export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   wineboot -i >"$dir/wineboot.log" 2>&1 || { cat "$dir/wineboot.log" >&2; return 1; }
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
