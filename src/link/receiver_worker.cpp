@@ -30,10 +30,13 @@ bool ReceiverWorker::open_port(const QString& name, QString* error) {
         return false;
     }
     port_->clearError();
+    return true;
+}
+
+void ReceiverWorker::start_reading() {
     QObject::connect(port_, &QSerialPort::readyRead, this, [this] { read_available(); });
     QObject::connect(port_, &QSerialPort::errorOccurred, this,
                      [this](QSerialPort::SerialPortError e) { on_error(e); });
-    return true;
 }
 
 void ReceiverWorker::write(const QByteArray& bytes) {

@@ -24,7 +24,9 @@ public:
     ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,
                    std::future<void> shutdown_handed_over);
 
+    // Opens the port; reading starts only with start_reading().
     bool open_port(const QString& name, QString* error);
+    void start_reading();
     void write(const QByteArray& bytes);
     void shutdown();
 
