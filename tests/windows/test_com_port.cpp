@@ -229,9 +229,35 @@ private slots:
         QCOMPARE(listed, hardware_serial_ports());
     }
 
+    // A port that cannot be opened: the system's cause inside the panel's words,
+    // and the window stays disconnected.
+    void open_failure_shows_system_cause_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error"); // the Win32 error whose text is the cause
+        QTest::newRow("no such port") << "COM42" << int(ERROR_FILE_NOT_FOUND);
+        QTest::newRow("not a name") << "COM<1" << int(ERROR_INVALID_NAME);
+    }
+    void open_failure_shows_system_cause() {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QVERIFY(!gui->is_connected());
+        dialogs->clear();
+        choose_port(gui.get(), name);
+        click(gui.get(), "btn_connect");
+        QVERIFY(!gui->is_connected());
+        QCOMPARE(dialogs->titles(), QStringList{QStringLiteral("Fehler")});
+        const QString cause = system_text(DWORD(error));
+        QVERIFY(!cause.isEmpty());
+        QCOMPARE(dialogs->last_text(),
+                 QStringLiteral("Konnte Port %1 nicht öffnen:\n%2").arg(name, cause));
+        QCOMPARE(label_text(gui.get(), "label_conn_status"), QStringLiteral("Nicht verbunden"));
+        QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 3000);
+    }
+
     // "Verbinden" opens the port and homes: the simulator receives H, its status
     // lines are shown as they come, and the homing run ends at 0.
     void connect_homes_and_shows_status() {
+        dialogs->clear();
         QStringList states;
         QObject follower;
         connect(gui.get(), &ZAchsGUI::status_shown, &follower, [&](const StatusRecord& status) {
