@@ -3,6 +3,7 @@
 #include "testkit/pty_peer.h"
 #include "testkit/sim_process.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -51,6 +52,80 @@ private slots:
         QVERIFY(!conn);
         QVERIFY(!error.isEmpty());
         QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+    }
+
+    // A port whose open hangs (here: a receiver thread held up before it gets to the
+    // open): open() gives up after OPEN_WAIT_MS with a German cause, while the
+    // receiver still hangs. The receiver no longer belongs to the queue, which may go
+    // at once; another connection opens without waiting for it; once its open
+    // returns it closes the port (which then opens again) and ends by itself.
+    void open_that_hangs_is_given_up_data() {
+        QTest::addColumn<bool>("port_exists");
+        QTest::newRow("the late open succeeds") << true;
+        QTest::newRow("the late open fails") << false;
+    }
+    void open_that_hangs_is_given_up() {
+        QFETCH(bool, port_exists);
+        QTRY_COMPARE_WITH_TIMEOUT(SerialConnection::live_receivers(), 0, 5000);
+        PtyPeer peer;
+        QVERIFY(peer.ok());
+        const QString port =
+            port_exists ? peer.slave_path() : QStringLiteral("/dev/does-not-exist-zachs");
+        // Long enough that the checks below run while the receiver is still held.
+        const int held_ms = SerialConnection::OPEN_WAIT_MS + 3000;
+        auto q = std::make_unique<StatusQueue>();
+        QPointer<QThread> held;
+        QString error;
+        QElapsedTimer took;
+        took.start();
+        auto conn = SerialConnection::open(port, *q, &error, [&](QThread* receiver) {
+            held = receiver;
+            hold_up(receiver, held_ms);
+        });
+        const qint64 waited = took.elapsed();
+        QVERIFY(!conn);
+        QCOMPARE(error, QStringLiteral("Zeitüberschreitung beim Öffnen des Ports"));
+        QCOMPARE(error, SerialConnection::open_timeout_text());
+        QVERIFY2(waited >= SerialConnection::OPEN_WAIT_MS - 5 && waited < held_ms,
+                 qPrintable(QStringLiteral("open returned after %1 ms").arg(waited)));
+        QVERIFY(held && !held->isFinished());
+        QCOMPARE(SerialConnection::live_receivers(), 1);
+        QCOMPARE(SerialConnection::live_receivers(*q), 0);
+        QVERIFY(SerialConnection::join_receivers(*q, 0));
+        // The queue may go: the given-up receiver never touches it, also not when
+        // the controller's lines are waiting once its port opens.
+        q.reset();
+        QVERIFY(peer.write("STATUS;LATE;0;0;0;0;1\n"));
+
+        // Waiting for the given-up receiver as for one winding down would take 2 s.
+        PtyPeer other;
+        StatusQueue other_queue;
+        took.restart();
+        auto second = SerialConnection::open(other.slave_path(), other_queue, &error);
+        const qint64 second_took = took.elapsed();
+        QVERIFY2(second, qPrintable(error));
+        QVERIFY2(second_took < 1000 && held && !held->isFinished(),
+                 qPrintable(QStringLiteral("the next open took %1 ms").arg(second_took)));
+        second->write("S");
+        QVERIFY(other.wait_for("S"));
+        QVERIFY(other.write("STATUS;B;0;0;0;0;2\n"));
+        QVERIFY(wait_records(other_queue, 1));
+        QCOMPARE(other_queue.size(), std::size_t(1));
+
+        QTRY_VERIFY_WITH_TIMEOUT(held.isNull() || held->isFinished(), held_ms + 3000);
+        QCOMPARE(SerialConnection::live_receivers(), 1); // the second connection's
+        second->close();
+        QVERIFY(SerialConnection::join_receivers(other_queue, 2000));
+        QTRY_COMPARE(SerialConnection::live_receivers(), 0);
+        if (port_exists) {
+            // The given-up receiver released the port.
+            StatusQueue again_queue;
+            auto again = SerialConnection::open(port, again_queue, &error);
+            QVERIFY2(again, qPrintable(error));
+            again->write("H\n");
+            QVERIFY(peer.wait_for("H\n"));
+        }
+        QCOMPARE(peer.received(), port_exists ? QByteArray("H\n") : QByteArray());
     }
 
     // Bytes written by the controller and the records they give, in order.

@@ -4,27 +4,30 @@
 // that tools (a profiler, the thread sanitizer's suppressions) can name the hand-off
 // by file.
 
+#include "link/open_outcome.h"
 #include "link/receiver_worker.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <future>
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace zachs {
 
-// The port name and the outcome of the open travel as standard strings.
+// The port name travels as a standard string. Reading starts only when the GUI
+// thread still waits for the outcome; a receiver given up keeps the port until the
+// shutdown request queued behind this one closes it.
 struct OpenHandoff {
     ReceiverWorker* worker;
     std::string port_name; // UTF-8
-    std::shared_ptr<std::promise<std::pair<bool, std::string>>> outcome;
+    std::shared_ptr<OpenOutcome> outcome;
     void operator()() const {
         QString err;
         const bool ok = worker->open_port(QString::fromStdString(port_name), &err);
-        outcome->set_value({ok, err.toStdString()});
+        if (outcome->report(ok, err.toStdString()) && ok)
+            worker->start_reading();
     }
 };
 

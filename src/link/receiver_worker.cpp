@@ -2,6 +2,10 @@
 
 #include "link/serial_connection.h"
 
+#ifdef _WIN32
+#include "link/win_serial_port.h"
+#endif
+
 #include <QThread>
 
 #include <string>
@@ -14,6 +18,50 @@ ReceiverWorker::ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<b
                                std::future<void> shutdown_handed_over)
     : queue_(queue), running_(std::move(running)),
       shutdown_handed_over_(std::move(shutdown_handed_over)) {}
+
+#ifdef _WIN32
+
+bool ReceiverWorker::open_port(const QString& name, QString* error) {
+    port_ = new WinSerialPort(this);
+    if (!port_->open(name, error)) {
+        delete port_;
+        port_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ReceiverWorker::start_reading() {
+    QObject::connect(port_, &WinSerialPort::bytes_arrived, this,
+                     [this](const QByteArray& data) { take_bytes(data); });
+    QObject::connect(port_, &WinSerialPort::hung_up, this, [this] { on_hung_up(); });
+    port_->start_reading();
+}
+
+void ReceiverWorker::write(const QByteArray& bytes) {
+    // Failures are ignored. The write has ended (or was given up) when this
+    // returns, so commands leave in order and none is pending at the shutdown.
+    if (port_)
+        port_->write(bytes);
+}
+
+void ReceiverWorker::shutdown() {
+    if (port_) {
+        port_->disconnect(this);
+        port_->close();
+        delete port_;
+        port_ = nullptr;
+    }
+    end_thread();
+}
+
+void ReceiverWorker::on_hung_up() {
+    // The peer hung up or the adapter is gone: the receiver ends silently. The
+    // port stays until the connection is closed; writes fail quietly.
+    running_->store(false, std::memory_order_release);
+}
+
+#else
 
 bool ReceiverWorker::open_port(const QString& name, QString* error) {
     port_ = new QSerialPort(this);
@@ -30,10 +78,13 @@ bool ReceiverWorker::open_port(const QString& name, QString* error) {
         return false;
     }
     port_->clearError();
+    return true;
+}
+
+void ReceiverWorker::start_reading() {
     QObject::connect(port_, &QSerialPort::readyRead, this, [this] { read_available(); });
     QObject::connect(port_, &QSerialPort::errorOccurred, this,
                      [this](QSerialPort::SerialPortError e) { on_error(e); });
-    return true;
 }
 
 void ReceiverWorker::write(const QByteArray& bytes) {
@@ -56,6 +107,34 @@ void ReceiverWorker::shutdown() {
         delete port_;
         port_ = nullptr;
     }
+    end_thread();
+}
+
+void ReceiverWorker::read_available() {
+    if (!port_)
+        return;
+    take_bytes(port_->readAll());
+}
+
+void ReceiverWorker::on_error(QSerialPort::SerialPortError e) {
+    switch (e) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::UnknownError:
+        // The peer hung up or the adapter is gone: the receiver ends silently.
+        // The port stays, so commands are still written (and fail quietly).
+        running_->store(false, std::memory_order_release);
+        if (port_)
+            QObject::disconnect(port_, &QSerialPort::readyRead, this, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+#endif // _WIN32
+
+void ReceiverWorker::end_thread() {
     // Qt hands a request over in two steps: it queues the request and then
     // wakes this thread's event dispatcher. This thread may run the request in
     // between; ending now would delete the dispatcher while the GUI thread still
@@ -65,10 +144,7 @@ void ReceiverWorker::shutdown() {
     thread()->quit();
 }
 
-void ReceiverWorker::read_available() {
-    if (!port_)
-        return;
-    const QByteArray data = port_->readAll();
+void ReceiverWorker::take_bytes(const QByteArray& data) {
     if (!running_->load(std::memory_order_acquire))
         return;
     for (std::string& line :
@@ -92,22 +168,6 @@ void ReceiverWorker::read_available() {
         case LineKind::Other:
             break;
         }
-    }
-}
-
-void ReceiverWorker::on_error(QSerialPort::SerialPortError e) {
-    switch (e) {
-    case QSerialPort::ResourceError:
-    case QSerialPort::ReadError:
-    case QSerialPort::UnknownError:
-        // The peer hung up or the adapter is gone: the receiver ends silently.
-        // The port stays, so commands are still written (and fail quietly).
-        running_->store(false, std::memory_order_release);
-        if (port_)
-            QObject::disconnect(port_, &QSerialPort::readyRead, this, nullptr);
-        break;
-    default:
-        break;
     }
 }
 

@@ -16,7 +16,12 @@
 
 namespace zachs {
 
-// Lives on the receiver thread and owns the port there.
+#ifdef _WIN32
+class WinSerialPort;
+#endif
+
+// Lives on the receiver thread and owns the port there: a QSerialPort, and on
+// Windows a WinSerialPort (the Win32 serial API, see win_serial_port.h).
 class ReceiverWorker : public QObject {
 public:
     // `shutdown_handed_over` becomes ready once the GUI thread has finished handing
@@ -24,17 +29,31 @@ public:
     ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,
                    std::future<void> shutdown_handed_over);
 
+    // Opens the port; reading starts only with start_reading().
     bool open_port(const QString& name, QString* error);
+    void start_reading();
     void write(const QByteArray& bytes);
     void shutdown();
 
 private:
+    // Cuts and parses what arrived and puts the records on the queue while the
+    // running flag is set.
+    void take_bytes(const QByteArray& data);
+    // Ends the thread once the shutdown request has been handed over completely.
+    void end_thread();
+#ifdef _WIN32
+    void on_hung_up();
+
+    WinSerialPort* port_ = nullptr;
+#else
     void read_available();
     void on_error(QSerialPort::SerialPortError e);
 
+    QSerialPort* port_ = nullptr;
+#endif
+
     StatusQueue& queue_;
     std::shared_ptr<std::atomic<bool>> running_;
-    QSerialPort* port_ = nullptr;
     LineAssembler assembler_;
     std::future<void> shutdown_handed_over_;
 };

@@ -1,5 +1,6 @@
 #include "link/serial_connection.h"
 
+#include "link/open_outcome.h"
 #include "link/receiver_handoff.h"
 #include "link/receiver_worker.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <utility>
 
 namespace zachs {
@@ -25,10 +27,13 @@ namespace {
 // A receiver thread started by this program and the status queue it appends to.
 struct Receiver {
     QPointer<QThread> thread;
+    // Null once the receiver was given up while opening: it never touches the queue.
     const StatusQueue* queue = nullptr;
     // Its connection was closed (or never opened): it may still be releasing its
     // port.
     bool closing = false;
+    // Its open took longer than OPEN_WAIT_MS; it may hang for much longer.
+    bool given_up = false;
 };
 // Receiver threads started by this program, so the owner of a status queue can
 // wait for those of its queue before the queue goes, and the program can end them
@@ -47,10 +52,23 @@ void mark_closing(const QThread* thread) {
         if (thread && r.thread == thread)
             r.closing = true;
 }
+void mark_given_up(const QThread* thread) {
+    for (Receiver& r : receivers())
+        if (thread && r.thread == thread) {
+            r.closing = true;
+            r.given_up = true;
+            r.queue = nullptr;
+        }
+}
 } // namespace
 
-std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_name,
-                                                         StatusQueue& queue, QString* error) {
+QString SerialConnection::open_timeout_text() {
+    return QStringLiteral("Zeitüberschreitung beim Öffnen des Ports");
+}
+
+std::unique_ptr<SerialConnection>
+SerialConnection::open(const QString& port_name, StatusQueue& queue, QString* error,
+                       const std::function<void(QThread*)>& receiver_started) {
     std::unique_ptr<SerialConnection> conn(new SerialConnection());
     conn->port_name_ = port_name;
     conn->queue_ = &queue;
@@ -65,10 +83,11 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
     // A port is opened for exclusive use: a receiver whose connection was just
     // closed must have released its port before a new one is opened, or a quick
     // "Trennen" then "Verbinden" fails with the port still busy. Shutting down takes
-    // the old receiver a moment only.
+    // the old receiver a moment only. One given up while opening may hang for
+    // much longer: it is not waited for.
     prune_receivers();
     for (const Receiver& old : receivers())
-        if (old.closing && old.thread)
+        if (old.closing && !old.given_up && old.thread)
             old.thread->wait(2000);
     prune_receivers();
     receivers().append(Receiver{thread, &queue});
@@ -76,21 +95,31 @@ std::unique_ptr<SerialConnection> SerialConnection::open(const QString& port_nam
 
     // Running before the port opens, so not a byte read is lost.
     conn->running_->store(true);
+    if (receiver_started)
+        receiver_started(thread);
     // The port is opened on the receiver thread, which owns it; the GUI thread waits
-    // for the outcome of the open only.
-    auto outcome = std::make_shared<std::promise<std::pair<bool, std::string>>>();
-    std::future<std::pair<bool, std::string>> opened = outcome->get_future();
+    // for the outcome of the open only, and not longer than OPEN_WAIT_MS.
+    auto outcome = std::make_shared<OpenOutcome>();
     QMetaObject::invokeMethod(worker, OpenHandoff{worker, port_name.toStdString(), outcome},
                               Qt::QueuedConnection);
-    const auto [ok, err] = opened.get();
+    const std::optional<OpenOutcome::Result> opened =
+        outcome->wait_or_give_up(std::chrono::milliseconds(OPEN_WAIT_MS));
+    const bool in_time = opened.has_value();
+    const bool ok = in_time && opened->ok;
     if (!ok) {
+        // A receiver given up never starts reading (see OpenHandoff). The shutdown
+        // request waits behind the open: it closes the port as soon as the open
+        // returns and ends the thread.
         queue.stop_producer(*conn->running_);
         QMetaObject::invokeMethod(worker, ShutdownHandoff{worker}, Qt::QueuedConnection);
         conn->shutdown_handed_over_.set_value();
-        mark_closing(thread);
+        if (in_time)
+            mark_closing(thread);
+        else
+            mark_given_up(thread);
         conn->closed_ = true;
         if (error)
-            *error = QString::fromStdString(err);
+            *error = in_time ? QString::fromStdString(opened->error) : open_timeout_text();
         return nullptr;
     }
     conn->thread_ = thread;

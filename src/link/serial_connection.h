@@ -3,7 +3,7 @@
 // the whole connection: it opens it, reads as soon as bytes arrive, cuts and parses
 // lines and puts the records on the status queue, and writes the commands handed to
 // it in the order they were sent. The GUI thread never waits for the port (opening
-// aside) and never touches the port object itself.
+// aside, and that at most OPEN_WAIT_MS) and never touches the port object itself.
 //
 // Each connection has its own receiver, port and running flag, so a receiver that
 // is still winding down can never read, write or flag a later connection.
@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -30,10 +31,26 @@ double wall_clock_seconds();
 
 class SerialConnection {
 public:
+    // How long open() waits for the receiver thread to open the port.
+    static constexpr int OPEN_WAIT_MS = 2500;
+    // The cause open() gives when the port has not opened in that time.
+    static QString open_timeout_text();
+
     // Opens `port_name` at 115200 8N1 without flow control. On failure returns
     // nullptr and puts the serial facility's description into `error`.
-    static std::unique_ptr<SerialConnection> open(const QString& port_name, StatusQueue& queue,
-                                                  QString* error);
+    //
+    // Waits at most OPEN_WAIT_MS for the receiver thread's open: a driver that does
+    // not answer must not freeze the window. When the open takes longer, returns
+    // nullptr with open_timeout_text() and gives that receiver up: it adds nothing
+    // to the queue, closes the port once its open returns and then ends by itself.
+    // A given-up receiver no longer counts as one of the queue's (it never touches
+    // the queue), and no later open waits for it.
+    //
+    // `receiver_started`, when given, is called with the new receiver thread after
+    // it has started and before the open is handed to it (tests hold it up there).
+    static std::unique_ptr<SerialConnection>
+    open(const QString& port_name, StatusQueue& queue, QString* error,
+         const std::function<void(QThread*)>& receiver_started = {});
 
     // Closes like close().
     ~SerialConnection();
@@ -60,10 +77,11 @@ public:
 
     // Waits at most `timeout_ms` in all until every receiver thread started for
     // `queue` has ended: those of connections closed earlier, which end by
-    // themselves, and that of a failed open. The owner of the queue closes its open
-    // connection and then calls this before the queue goes away: a receiver still
-    // winding down takes the queue's lock once more before it sees that it was
-    // stopped. Sends nothing. Returns true when none is left. GUI thread only.
+    // themselves, and that of a failed open (not one given up while opening). The
+    // owner of the queue closes its open connection and then calls this before the
+    // queue goes away: a receiver still winding down takes the queue's lock once
+    // more before it sees that it was stopped. Sends nothing. Returns true when none
+    // is left. GUI thread only.
     static bool join_receivers(const StatusQueue& queue, int timeout_ms);
 
     // Ends every receiver thread still alive and waits for each at most
@@ -72,7 +90,7 @@ public:
     static void shutdown_all(int timeout_ms = 1000);
 
     // Number of receiver threads not yet finished, in all or of those started for
-    // `queue` (for tests and benchmarks).
+    // `queue` and not given up while opening (for tests and benchmarks).
     static int live_receivers();
     static int live_receivers(const StatusQueue& queue);
 
