@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -32,6 +33,15 @@ using namespace zachs;
 using namespace zachs::testkit;
 
 namespace {
+// Where the panel finds Qt's catalogues: Qt's own folder, or (as in the Windows
+// program's folder) "translations" beside the program.
+QString catalogue_folder() {
+    const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (QFileInfo::exists(qt_folder + QStringLiteral("/qtbase_de.qm")))
+        return qt_folder;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+}
+
 // The texts of a menu's entries, without the accelerator marks.
 QStringList entry_texts(const QMenu& menu) {
     QStringList out;
@@ -74,8 +84,7 @@ private slots:
         QCOMPARE(install_qt_translations(*qApp, empty.path()), QStringList());
         // Only Qt's base catalogue there: it takes the place of the whole.
         QTemporaryDir some;
-        QVERIFY(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                                QStringLiteral("/qtbase_de.qm"),
+        QVERIFY(QFile::copy(catalogue_folder() + QStringLiteral("/qtbase_de.qm"),
                             some.filePath(QStringLiteral("qtbase_de.qm"))));
         QCOMPARE(install_qt_translations(*qApp, some.path()), QStringList{"qtbase_de"});
         // A file that is no catalogue.
