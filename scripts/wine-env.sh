@@ -7,6 +7,9 @@
 #                         DISPLAY, FONTCONFIG_FILE, WINEDEBUG, WINEDLLOVERRIDES
 #   wine_env_stop         ends the server and the Xvfb (also on EXIT once started)
 #   wine_path PATH        prints the Windows name of a Linux path (Z:\...)
+#   wine_com_port PORT DEVICE
+#                         makes DEVICE (a pseudo-terminal) the COM port PORT of
+#                         the prefix, listed where QSerialPortInfo looks
 #
 # Why each step:
 # - Every wine command of a prefix runs with the same DISPLAY: the first one starts
@@ -78,4 +81,26 @@ EOC
   wineserver -k 2>/dev/null || true
   wineserver -p 120
   wine cmd /c exit >/dev/null 2>&1
+}
+
+# Wine's documented way: HKLM\Software\Wine\Ports\<port> = <device>, then a
+# restart of the prefix's server, at which Wine's mount manager links
+# dosdevices/<port> to the device and lists the port in
+# HKLM\HARDWARE\DEVICEMAP\SERIALCOMM. That key is volatile: Wine makes it anew at
+# every start of the server, so a value added to it directly lasts only until
+# then.
+wine_com_port() {
+  local port="$1" device="$2" link
+  wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$device" /f >/dev/null 2>&1 ||
+    { echo "wine-env: wine reg add HKLM\Software\Wine\Ports failed" >&2; return 1; }
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p 120 2>/dev/null
+  wine cmd /c exit >/dev/null 2>&1
+  link="$WINEPREFIX/dosdevices/${port,,}"
+  [ "$(readlink "$link" 2>/dev/null)" = "$device" ] ||
+    { echo "wine-env: $link does not lead to $device" >&2; return 1; }
+  wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d '\r' |
+    grep -Eq "REG_SZ[[:space:]]+$port\$" ||
+    { echo "wine-env: $port not in HKLM\HARDWARE\DEVICEMAP\SERIALCOMM" >&2; return 1; }
 }

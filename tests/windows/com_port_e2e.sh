@@ -18,13 +18,9 @@
 # 2. sets the pseudo-terminal to 9600 baud, 2 stop bits and hardware and XON/XOFF
 #    flow control, so that what the panel sets is seen (a Linux pseudo-terminal
 #    always keeps 8 data bits without parity: those two cannot be seen here);
-# 3. makes a fresh Wine prefix (scripts/wine-env.sh) and the pseudo-terminal its
-#    COM port the way Wine documents it: HKLM\Software\Wine\Ports\<port> =
-#    <device>, then a restart of the prefix's server, at which Wine's mount
-#    manager links dosdevices/<port> to the device and lists the port in
-#    HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (where QSerialPortInfo looks). That key
-#    is volatile: Wine makes it anew at every start of the server, so a value
-#    added to it directly lasts only until then;
+# 3. makes a fresh Wine prefix and the pseudo-terminal its COM port, listed in
+#    HKLM\HARDWARE\DEVICEMAP\SERIALCOMM where QSerialPortInfo looks
+#    (wine_com_port in scripts/wine-env.sh);
 # 4. runs com_port_probe.exe (what Wine does with the link's calls; informative)
 #    and test_com_port.exe under Wine, and takes the line settings the panel left
 #    on the pseudo-terminal (read every 200 ms while the simulator runs).
@@ -103,17 +99,7 @@ watch_pid=$!
 # 3. The Wine prefix and its COM port.
 wine_env_start "$work/wine" || fail "no Wine prefix"
 trap cleanup EXIT # wine_env_start set its own
-wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$pty" /f >/dev/null 2>&1 ||
-  fail "wine reg add HKLM\\Software\\Wine\\Ports failed"
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-wineserver -p 120 2>>"$work/wineserver.log"
-wine cmd /c exit >/dev/null 2>&1
-link="$WINEPREFIX/dosdevices/${port,,}"
-[ "$(readlink "$link" 2>/dev/null)" = "$pty" ] || fail "$link does not lead to $pty"
-wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d '\r' >"$work/serialcomm.txt" || true
-grep -Eq "REG_SZ[[:space:]]+$port\$" "$work/serialcomm.txt" ||
-  fail "$port not in HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM: $(cat "$work/serialcomm.txt")"
+wine_com_port "$port" "$pty" || fail "no COM port $port"
 echo "com_port_e2e: $port -> $pty, listed in HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"
 
 # 4. The probe, then the test.

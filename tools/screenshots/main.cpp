@@ -3,6 +3,11 @@
 // main window at its natural size, enlarged, and the about dialog as PNG files.
 //
 //   zachs-screenshots OUTPUT_DIR
+//   zachs-screenshots OUTPUT_DIR PORT
+//
+// With a PORT (the Windows program under Wine, the simulator behind a COM port)
+// it connects to that port and saves only the window while it drives, as
+// panel-windows.png.
 
 #include "gui/connection_panel.h"
 #include "gui/zachs_gui.h"
@@ -43,11 +48,12 @@ bool save(QWidget* w, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: zachs-screenshots OUTPUT_DIR\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: zachs-screenshots OUTPUT_DIR [PORT]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString given_port = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(out);
 
     auto* gui = new zachs::ZAchsGUI();
@@ -69,10 +75,11 @@ int main(int argc, char** argv) {
     button("btn_refresh_ports")->click();
     QString sim_port;
     for (const QString& p : zachs::list_serial_ports())
-        if (p.contains(QStringLiteral("/sim-")))
+        if (given_port.isEmpty() ? p.contains(QStringLiteral("/sim-")) : p == given_port)
             sim_port = p;
     if (sim_port.isEmpty()) {
-        std::fprintf(stderr, "no simulator port published\n");
+        std::fprintf(stderr, "no simulator port %s\n",
+                     given_port.isEmpty() ? "published" : "listed");
         return 1;
     }
     // Choose the port as the operator does: pick it in the list.
@@ -99,6 +106,12 @@ int main(int argc, char** argv) {
         },
         15000);
     pause(400);
+    if (!given_port.isEmpty()) {
+        const bool ok = save(gui, out + QStringLiteral("/panel-windows.png"));
+        delete gui;
+        zachs::SerialConnection::shutdown_all(500);
+        return ok ? 0 : 1;
+    }
     bool ok = save(gui, out + QStringLiteral("/panel.png"));
     wait_until(
         [&] {
