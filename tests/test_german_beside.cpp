@@ -34,7 +34,7 @@ private slots:
 
     // Neither folder holds a catalogue: nothing is loaded, Qt's texts stay English.
     void none_anywhere() {
-        QCOMPARE(install_qt_translations(*qApp), QStringList());
+        QCOMPARE(install_qt_translations(*QCoreApplication::instance()), QStringList());
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
@@ -46,7 +46,8 @@ private slots:
         QVERIFY(QDir().mkpath(beside_));
         for (const QString& f : files)
             QVERIFY(QFile::copy(source.filePath(f), QDir(beside_).filePath(f)));
-        QCOMPARE(install_qt_translations(*qApp), (QStringList{"qt_de", "qtserialport_de"}));
+        QCOMPARE(install_qt_translations(*QCoreApplication::instance()),
+                 (QStringList{"qt_de", "qtserialport_de"}));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                  QStringLiteral("Abbrechen"));
         QCOMPARE(QCoreApplication::translate("QSerialPort", "No error"),
@@ -58,7 +59,8 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(beside_).filePath(QStringLiteral("qtbase_de.qm"))));
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
-        QCOMPARE(install_qt_translations(*qApp, empty.path()), QStringList());
+        QCOMPARE(install_qt_translations(*QCoreApplication::instance(), empty.path()),
+                 QStringList());
     }
 };
 
