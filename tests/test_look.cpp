@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
@@ -118,20 +120,31 @@ private slots:
         QTest::addColumn<bool>("hover");
         QTest::addColumn<bool>("down");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("rest") << "btn_connect" << false << false << "#6f8db7";
-        QTest::newRow("hover") << "btn_connect" << true << false << "#88a3c8";
-        QTest::newRow("pressed") << "btn_connect" << false << true << "#5f7fae";
-        QTest::newRow("hover and pressed") << "btn_connect" << true << true << "#88a3c8";
-        QTest::newRow("trash rest") << "btn_clear_pos1" << false << false << "#3a5883";
-        QTest::newRow("trash hover") << "btn_clear_pos1" << true << false << "#4b6a97";
-        QTest::newRow("trash pressed") << "btn_clear_pos1" << false << true << "#2f4566";
-        QTest::newRow("trash hover and pressed") << "btn_clear_pos1" << true << true << "#4b6a97";
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        const QString arial = QStringLiteral("Arial");
+        QTest::newRow("rest") << "btn_connect" << false << false << "#6f8db7" << arial << true;
+        QTest::newRow("hover") << "btn_connect" << true << false << "#88a3c8" << arial << true;
+        QTest::newRow("pressed") << "btn_connect" << false << true << "#5f7fae" << arial << true;
+        QTest::newRow("hover and pressed")
+            << "btn_connect" << true << true << "#88a3c8" << arial << true;
+        // The wastebasket comes from the carried symbol font.
+        QTest::newRow("trash rest")
+            << "btn_clear_pos1" << false << false << "#3a5883" << SYMBOL_FONT_FAMILY << false;
+        QTest::newRow("trash hover")
+            << "btn_clear_pos1" << true << false << "#4b6a97" << SYMBOL_FONT_FAMILY << false;
+        QTest::newRow("trash pressed")
+            << "btn_clear_pos1" << false << true << "#2f4566" << SYMBOL_FONT_FAMILY << false;
+        QTest::newRow("trash hover and pressed")
+            << "btn_clear_pos1" << true << true << "#4b6a97" << SYMBOL_FONT_FAMILY << false;
     }
     void push_button_styles() {
         QFETCH(QString, name);
         QFETCH(bool, hover);
         QFETCH(bool, down);
         QFETCH(QString, colour);
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
         auto* b = find<QPushButton>(gui.get(), name);
         // Real pointer moves: hover is the pointer over the button.
         QTest::mouseMove(hover ? static_cast<QWidget*>(b) : find<QLabel>(gui.get(), "footer"));
@@ -147,9 +160,33 @@ private slots:
             QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
         b->setDown(false);
         const QFont f = b->font();
-        QCOMPARE(f.family(), QStringLiteral("Arial"));
-        QVERIFY(f.bold());
+        QCOMPARE(f.family(), family);
+        QCOMPARE(f.bold(), bold);
         QCOMPARE(f.pointSize(), UI_FONT_SIZE_PT);
+    }
+
+    // The wastebasket is drawn from the font the panel carries, whatever fonts the
+    // machine has: the font is there, has the sign, and the button shows it (white
+    // strokes on the button's blue).
+    void trash_sign_from_carried_font_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"btn_clear_pos1", "btn_clear_pos2", "btn_clear_pos3"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void trash_sign_from_carried_font() {
+        QFETCH(QString, name);
+        QVERIFY(register_symbol_font());
+        auto* b = find<QPushButton>(gui.get(), name);
+        QCOMPARE(QFontInfo(b->font()).family(), SYMBOL_FONT_FAMILY);
+        QVERIFY(QFontMetrics(b->font()).inFontUcs4(0x1F5D1));
+        const QImage img = b->grab().toImage();
+        int white = 0; // pixels well lighter than the button's blue (grey 80)
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                white += qGray(img.pixel(x, y)) > 130 ? 1 : 0;
+        // A sign at the panel's font size (about 60 light pixels), not an empty
+        // box's thin outline.
+        QVERIFY2(white > 40, qPrintable(QStringLiteral("%1 light pixels").arg(white)));
     }
 
     void panel_and_label_colours() {

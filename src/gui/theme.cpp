@@ -4,11 +4,28 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QStyleFactory>
 #include <QWidget>
 
+// The compiled-in symbol font (assets/zachs_symbols.qrc); zachs_gui is a static
+// library, and this reference links the resource in. Qt's macro has to stand
+// outside any namespace.
+static void register_symbol_resource() {
+    Q_INIT_RESOURCE(zachs_symbols);
+}
+
 namespace zachs {
+
+bool register_symbol_font() {
+    static const bool registered = [] {
+        register_symbol_resource();
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/zachs-symbols.ttf"));
+        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(SYMBOL_FONT_FAMILY);
+    }();
+    return registered;
+}
 
 QString panel_style_sheet() {
     // Hover ("active") is listed before pressed, and pressed applies only without
@@ -27,7 +44,7 @@ QString panel_style_sheet() {
                "QPushButton:pressed:!hover { background: #5f7fae; }\n"
                "QPushButton:disabled { color: #4f5f78; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"] { background: #3a5883; color: white;"
-               " padding: 4px 6px; }\n"
+               " padding: 4px 6px; font-family: \"%5\"; font-weight: normal; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"]:hover { background: #4b6a97;"
                " color: white; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"]:pressed:!hover { background: #2f4566; "
@@ -38,7 +55,8 @@ QString panel_style_sheet() {
                " padding: 1px 4px; }\n"
                "QComboBox QAbstractItemView { background: #3a5883; color: %3; }\n")
         .arg(THEME_WINDOW_BG, THEME_PANEL_BG, THEME_TEXT)
-        .arg(UI_FONT_SIZE_PT);
+        .arg(UI_FONT_SIZE_PT)
+        .arg(SYMBOL_FONT_FAMILY);
 }
 
 QPoint centred_over(const QRect& main_area, const QSize& dialog) {
@@ -69,10 +87,12 @@ void init_theme(QWidget* window) {
         QEvent changed(QEvent::ApplicationFontChange);
         QCoreApplication::sendEvent(window, &changed);
     }
-    // 2. Base style; if it is missing the current one stays.
+    // 2. The symbol font, before any widget that uses it is polished.
+    register_symbol_font();
+    // 3. Base style; if it is missing the current one stays.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
-    // 3. The styles of the themed widgets are set on the central widget when it
+    // 4. The styles of the themed widgets are set on the central widget when it
     // is built, so that they reach no dialog.
 }
 
