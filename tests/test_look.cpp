@@ -11,9 +11,9 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QImage>
