@@ -55,10 +55,13 @@ void SimProcess::read_output() const {
     while ((nl = stdout_buffer_.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(stdout_buffer_.left(nl));
         stdout_buffer_.remove(0, nl + 1);
+        if (line.startsWith(QLatin1String("PORT ")) && port_.isEmpty()) {
+            port_ = line.mid(5);
+            continue;
+        }
+        output_.append(line);
         if (line.startsWith(QLatin1String("CMD ")))
             commands_.append(line.mid(4));
-        else if (line.startsWith(QLatin1String("PORT ")) && port_.isEmpty())
-            port_ = line.mid(5);
     }
 }
 
@@ -88,6 +91,7 @@ bool SimProcess::start(const QStringList& extra_args, int timeout_ms) {
     stderr_.clear();
     port_.clear();
     commands_.clear();
+    output_.clear();
     last_error_.clear();
     pid_ = 0;
 
@@ -148,9 +152,15 @@ int SimProcess::count_command(const QString& cmd) const {
     return static_cast<int>(commands_.count(cmd));
 }
 
+QStringList SimProcess::output() const {
+    read_output();
+    return output_;
+}
+
 void SimProcess::clear_commands() {
     read_output();
     commands_.clear();
+    output_.clear();
 }
 
 bool SimProcess::wait_for_command(const QString& cmd, int timeout_ms) {

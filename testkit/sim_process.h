@@ -42,6 +42,11 @@ public:
     // since start() or the last clear_commands().
     QStringList commands() const;
     int count_command(const QString& cmd) const;
+    // Every line of the simulator's standard output after PORT ("CMD S",
+    // "STALL 2000", "STALL end", ...), oldest first, since start() or the last
+    // clear_commands().
+    QStringList output() const;
+    // Forgets the commands and output lines so far.
     void clear_commands();
 
     // True as soon as commands() holds `cmd` (also when it came before the call);
@@ -88,6 +93,7 @@ private:
     mutable QByteArray stderr_;
     mutable QString port_;
     mutable QStringList commands_;
+    mutable QStringList output_;
     QString last_error_;
     qint64 pid_ = 0;
 };

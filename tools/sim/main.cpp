@@ -26,7 +26,8 @@ constexpr const char* HELP = R"(Usage: zachs-sim [options]
 
 Simulates the Z axis controller board on a pseudo-terminal (115200 8N1, raw).
 stdout: "PORT <slave path>" first, then "CMD <command>" for every command received
-(S U u D d Q H L V<speed> G<steps>). Diagnostics go to stderr.
+(S U u D d Q H L V<speed> G<steps>), and "STALL <ms>" / "STALL end" where the line
+stalls and moves again (control line stall). Diagnostics go to stderr.
 
 Port:
   --link-dir DIR         publish the link sim-<pid> -> <slave path> in DIR
@@ -75,6 +76,11 @@ Control lines on stdin, one per line:
   hangup                 hang up and exit 0
   hangup-mid-line        send half a status line, give the reader up to 1 s to
                          take it, then hang up and exit 0
+  stall N                stall the line for N ms: it takes none of the panel's
+                         bytes (tcflow TCOOFF on the slave: the panel's writes
+                         wait), then moves again (TCOON) and they arrive; status
+                         lines still go out meanwhile. A stall during a stall
+                         ends N ms after the later one
   quit                   exit 0
 SIGINT, SIGTERM and SIGHUP exit with 128 + signal number; the link is removed on
 every way out.

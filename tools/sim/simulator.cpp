@@ -476,12 +476,47 @@ void Simulator::on_control(std::string line) {
         const auto now = Clock::now();
         hangup_mid_line_at_ = now + Ms(50);
         hangup_give_up_at_ = now + Ms(1000);
+    } else if (word == "stall") {
+        auto n = parse_int(rest);
+        if (!n || *n < 1) {
+            log("stall needs a number of ms >= 1: " + line);
+        } else {
+            stall_line(Clock::now() + Ms(*n));
+            std::printf("STALL %lld\n", *n);
+            std::fflush(stdout);
+        }
     } else if (word == "quit") {
         quit_ = true;
         exit_code_ = 0;
     } else {
         log("unknown control line: " + line);
     }
+}
+
+// ---- a stalled line ------------------------------------------------------
+
+// The line stops taking the panel's bytes: output on the slave side is suspended
+// as by a received XOFF, so the panel's writes wait in its driver (a non-blocking
+// write to the slave fails with EAGAIN) until the line moves again. What the
+// controller sends still reaches the panel.
+void Simulator::stall_line(Clock::time_point until) {
+    if (slave_ < 0)
+        return;
+    if (!stall_until_ && ::tcflow(slave_, TCOOFF) != 0) {
+        log("tcflow(TCOOFF): " + errno_text());
+        return;
+    }
+    stall_until_ = until;
+    log("line stalled");
+}
+
+void Simulator::end_stall() {
+    stall_until_.reset();
+    if (slave_ >= 0 && ::tcflow(slave_, TCOON) != 0)
+        log("tcflow(TCOON): " + errno_text());
+    log("line moves again");
+    std::printf("STALL end\n");
+    std::fflush(stdout);
 }
 
 // ---- time ----------------------------------------------------------------
@@ -551,6 +586,8 @@ int Simulator::run() {
         }
         if (quit_)
             break;
+        if (stall_until_ && now >= *stall_until_)
+            end_stall();
         if (now >= next_status_)
             on_status_due(now);
 
@@ -562,6 +599,8 @@ int Simulator::run() {
             wake = std::min(wake, start_ + Ms(pending[next_pending].at_ms));
         if (hangup_mid_line_at_)
             wake = std::min(wake, std::max(*hangup_mid_line_at_, now + Ms(10)));
+        if (stall_until_)
+            wake = std::min(wake, *stall_until_);
 
         pollfd fds[3];
         nfds_t nfds = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The simulator around the controller model: the pseudo-terminal the panel opens,
 // the link that publishes it, the status lines at the period, the fault modes
-// (silence, flood, garbage, overlong lines, errors, hang-up, reset) and the
-// control lines on stdin.
+// (silence, flood, garbage, overlong lines, errors, hang-up, reset, a stalled
+// line) and the control lines on stdin.
 //
 // One thread, one poll loop over stdin (control lines), the pty master (commands
 // in, status lines out) and a self-pipe for signals; timers are deadlines.
@@ -95,6 +95,8 @@ private:
     void on_stdin_readable();
     void on_control(std::string line);
     void on_status_due(std::chrono::steady_clock::time_point now);
+    void stall_line(std::chrono::steady_clock::time_point until);
+    void end_stall();
     void advance_axis(std::chrono::steady_clock::time_point now);
 
     Options opt_;
@@ -132,6 +134,8 @@ private:
     bool hangup_requested_ = false;
     std::optional<std::chrono::steady_clock::time_point> hangup_mid_line_at_;
     std::optional<std::chrono::steady_clock::time_point> hangup_give_up_at_;
+    // The line takes none of the panel's bytes until then.
+    std::optional<std::chrono::steady_clock::time_point> stall_until_;
 
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_advance_;
