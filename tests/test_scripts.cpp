@@ -9,6 +9,7 @@
 #include "core/protocol.h"
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 
 #include <QApplication>
 #include <QFile>
