@@ -14,6 +14,10 @@
 #   --pack FILE  afterwards pack PREFIX as FILE (.tar.xz); unpacked in the folder
 #                two levels above PREFIX it gives PREFIX again
 #   --print-id   print the recipe's identity and stop
+#   --fetch-only DIR
+#                fetch and check the sources into DIR (the three files of
+#                Debian's qt6-base source package and qtserialport's tarball),
+#                then stop: Qt's corresponding source, as a release ships it
 #
 # The sources, each checked against sources.sha256 here:
 # - Debian's qt6-base 6.4.2+dfsg-10 source package, fetched with apt-get source
@@ -42,6 +46,7 @@ jobs="$(nproc)"
 work=""
 pack=""
 prefix=""
+fetch_only=""
 
 die() { echo "build-qt: $*" >&2; exit 1; }
 recipe_id() {
@@ -53,14 +58,21 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --pack) pack="$2"; shift 2 ;;
     --print-id) recipe_id; exit 0 ;;
+    --fetch-only) fetch_only="$2"; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) die "unknown option $1" ;;
     *) [ -z "$prefix" ] || die "one PREFIX only"; prefix="$1"; shift ;;
   esac
 done
-[ -n "$prefix" ] || die "PREFIX is missing (see --help)"
-prefix="$(realpath -m "$prefix")"
-work="$(realpath -m "${work:-$prefix/../qt-windows-work}")"
+if [ -n "$fetch_only" ]; then
+  [ -z "$prefix" ] || die "--fetch-only takes no PREFIX"
+  prefix="$(realpath -m "$fetch_only")"
+  work="$(realpath -m "${work:-$prefix.work}")"
+else
+  [ -n "$prefix" ] || die "PREFIX is missing (see --help)"
+  prefix="$(realpath -m "$prefix")"
+  work="$(realpath -m "${work:-$prefix/../qt-windows-work}")"
+fi
 [ -z "$pack" ] || pack="$(realpath -m "$pack")"
 
 for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" "$TRIPLE-strip" \
@@ -86,7 +98,12 @@ for f in "$orig" "$debian" "$dsc"; do
     cp "$ZACHS_QT_SOURCES/$f" "$sources/"
   fi
 done
-if ! (cd "$sources" && sha256sum --quiet -c <(grep -E " ($orig|$debian|$dsc)\$" "$here/sources.sha256")) 2>/dev/null; then
+# The lines of sources.sha256 for the files named.
+sums_for() { awk -v want=" $* " 'index(want, " " $2 " ") > 0' "$here/sources.sha256"; }
+if [ "$(sums_for "$orig" "$debian" "$dsc" | wc -l)" != 3 ]; then
+  die "sources.sha256 lacks a line for qt6-base $DEBIAN_VERSION"
+fi
+if ! (cd "$sources" && sums_for "$orig" "$debian" "$dsc" | sha256sum --quiet -c -) 2>/dev/null; then
   step "fetching Debian's qt6-base $DEBIAN_VERSION source"
   apt_dir="$work/apt"
   rm -rf "$apt_dir"
@@ -99,8 +116,16 @@ if ! (cd "$sources" && sha256sum --quiet -c <(grep -E " ($orig|$debian|$dsc)\$" 
   (cd "$sources" && apt-get "${apt_opts[@]}" -qq source --download-only "qt6-base=$DEBIAN_VERSION")
 fi
 cp "$here/qtserialport-$QT_VERSION.tar.xz" "$sources/"
-(cd "$sources" && grep -E " ($orig|$debian|$dsc|qtserialport-$QT_VERSION\.tar\.xz)\$" "$here/sources.sha256" |
-  sha256sum --quiet -c -) || die "a source does not match packaging/qt-windows/sources.sha256"
+[ "$(sums_for "$orig" "$debian" "$dsc" "qtserialport-$QT_VERSION.tar.xz" | wc -l)" = 4 ] &&
+  (cd "$sources" && sums_for "$orig" "$debian" "$dsc" "qtserialport-$QT_VERSION.tar.xz" |
+    sha256sum --quiet -c -) || die "a source does not match packaging/qt-windows/sources.sha256"
+if [ -n "$fetch_only" ]; then
+  mkdir -p "$prefix"
+  cp "$sources/$orig" "$sources/$debian" "$sources/$dsc" "$sources/qtserialport-$QT_VERSION.tar.xz" "$prefix/"
+  rm -rf "$work"
+  step "sources in $prefix"
+  exit 0
+fi
 
 step "unpacking qtbase, applying Debian's security fixes and our patches"
 rm -rf "$work/qtbase" "$work/qtserialport" "$work/build-qtbase" "$work/build-qtserialport"
