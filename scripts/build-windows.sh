@@ -5,8 +5,9 @@
 #
 #   scripts/build-windows.sh [build-dir] [cmake args...]     (default build-win/)
 #
-# ZACHS_MINGW_QT: the Qt's tarball or folder (default: ../shared/mingw-qt/ beside
-# the checkout). BUILD_TYPE (default RelWithDebInfo: -O2 as on Linux; g++ 12 warns
+# The Qt is the one packaging/qt-windows/ makes: from the cache, from
+# ZACHS_MINGW_QT (a tarball or folder; default ../shared/mingw-qt/ beside the
+# checkout) when that recipe made it, else built by it first (scripts/mingw-qt.sh). BUILD_TYPE (default RelWithDebInfo: -O2 as on Linux; g++ 12 warns
 # falsely with -Wrestrict at -O3). -Werror under CI=true, as the Linux build.
 # Compiles under nice, so a desktop stays usable. Exits non-zero on any failure,
 # also when a Linux system header was used.
@@ -17,9 +18,7 @@ shift || true
 # shellcheck source=scripts/mingw-qt.sh
 . "$root/scripts/mingw-qt.sh"
 
-src="$(mingw_qt_source "$root")"
-[ -n "$src" ] || { echo "build-windows: $(mingw_qt_hint)" >&2; exit 1; }
-qt="$(mingw_qt_prefix "$src")"
+qt="$(mingw_qt_prefix "$root")"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   { echo "build-windows: x86_64-w64-mingw32-g++-posix missing (run scripts/setup.sh)" >&2; exit 1; }
 

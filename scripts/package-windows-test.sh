@@ -13,9 +13,9 @@
 #   - every import of every PE file resolves to a DLL of the folder or of
 #     Windows, every function imported from a DLL of the folder is exported by
 #     it, and every DLL of the folder is imported by the program or a plugin.
-# The zip, unpacked into a fresh prefix:
+# The zip, unpacked into a fresh prefix that offers the machine's fonts:
 #   - the panel started from its folder shows its window "Z-Achse Steuerung"
-#     within 30 s; Wine's loader trace shows every DLL of the folder loaded from
+#     within 30 s, and again in each of 10 more starts, none crashing; Wine's loader trace shows every DLL of the folder loaded from
 #     the folder (the plugins too), none missing and no other native DLL;
 #   - Qt's texts are German: zachs-german-check.exe of the Windows build (never
 #     shipped), copied into a copy of the folder, loads Qt's catalogues as the
@@ -226,6 +226,29 @@ load_errors="$(grep -c 'err:module' "$work/zip-run.log" || true)"
 check "no DLL missing at load time ($load_errors loader errors)" [ "$load_errors" = 0 ]
 wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
 wait "$panel_pid" 2>/dev/null || true
+
+# Started ten times more in the same prefix, which offers the machine's fonts
+# (Noto Color Emoji among them, a font without outlines): each time the window
+# shows, and Wine reports no crash.
+shown=0
+crashed=0
+for i in $(seq 1 10); do
+  (cd "$run_dir" && WINEDEBUG=-all,err+seh exec wine zachs-panel.exe) >"$work/zip-start-$i.log" 2>&1 &
+  panel_pid=$!
+  if wait_for_window >/dev/null; then
+    shown=$((shown + 1))
+  fi
+  grep -q -E 'Unhandled (page fault|exception)' "$work/zip-start-$i.log" && crashed=$((crashed + 1))
+  wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
+  wait "$panel_pid" 2>/dev/null || true
+  for _ in $(seq 1 40); do
+    xdotool search --onlyvisible --name '^Z-Achse Steuerung$' >/dev/null 2>&1 || break
+    sleep 0.25
+  done
+done
+echo "  $(wine_fonts_report)"
+check "the unpacked panel shows its window in $shown of 10 more starts" [ "$shown" = 10 ]
+check "no crash in those starts ($crashed crashed; logs $work/zip-start-*.log)" [ "$crashed" = 0 ]
 
 # Qt's texts: the check program in a copy of the folder.
 german() { # FOLDER LOG [ARGS...]: runs the check there, its output into LOG

@@ -6,7 +6,8 @@
 #   scripts/screenshot-windows.sh [build-win-dir] [linux-build-dir] [output-dir]
 #
 # Both builds must exist (scripts/build-windows.sh, scripts/build.sh). Wine is
-# offered DejaVu and Liberation only (scripts/wine-env.sh), as in the tests.
+# offered the machine's fonts with Arial as Liberation Sans (scripts/wine-env.sh),
+# as in the tests: the picture shows what a PC with those fonts shows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 win="$(realpath "${1:-$root/build-win}")"

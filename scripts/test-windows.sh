@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: a fresh Wine prefix with its own Xvfb
-# for this run (scripts/wine-env.sh), Qt's DLLs from the Qt for mingw-w64 the
-# build was made with, the offscreen platform (the test entries set it).
+# for this run (scripts/wine-env.sh) that sees the machine's fonts, Qt's DLLs from
+# the Qt for mingw-w64 the build was made with, the offscreen platform (the test
+# entries set it; test_scripts, test_dpi_awareness: the windows platform).
 #
 #   scripts/test-windows.sh [build-win-dir] [ctest args...]   (default build-win/)
 #
@@ -17,6 +18,11 @@ qt="$(sed -n 's/^ZACHS_MINGW_QT_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
 [ -d "$qt/bin" ] || { echo "test-windows: $build was not made by scripts/build-windows.sh" >&2; exit 1; }
 
 wine_env_start "$build/wine"
+wine_fonts_report
+# test_scripts checks that the Windows font database offers what the machine has.
+if [ "${ZACHS_WINE_FONTS:-machine}" != narrow ] && wine_machine_has_font "Noto Color Emoji"; then
+  export ZACHS_EXPECT_FONTS="Noto Color Emoji"
+fi
 # Wine's drive Z: is the Linux root.
 export WINEPATH="$(wine_path "$qt/bin")"
 cd "$build"

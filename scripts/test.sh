@@ -7,17 +7,20 @@
 # end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
 # finding fails.
 #
-# The Windows build needs the Qt for mingw-w64 (scripts/mingw-qt.sh): ZACHS_MINGW_QT
-# names its tarball or folder, else ../shared/mingw-qt/ beside the checkout is
-# looked at. Without it the Windows step says how to get it in one line, compiles
-# every layer and links the core for Windows instead, and the rest goes on; with
-# ZACHS_WINDOWS=required (CI) a missing Qt or Wine fails.
+# The Windows build needs the Qt for mingw-w64 that packaging/qt-windows/ makes
+# (scripts/mingw-qt.sh): from the cache, from ZACHS_MINGW_QT (its tarball or
+# folder) or ../shared/mingw-qt/ beside the checkout. When none of them is there,
+# the Windows step says how to get it in one line, compiles every layer and links
+# the core for Windows instead, and the rest goes on. With ZACHS_WINDOWS=required
+# (CI) the Windows step always runs, and builds that Qt first when no build of the
+# recipe checked out is at hand (about 26 minutes).
 # ZACHS_SANITIZERS=0 stops after the Windows step (for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/mingw-qt.sh
 . "$root/scripts/mingw-qt.sh"
-mingw_qt="$(mingw_qt_source "$root")"
+mingw_qt="$(mingw_qt_source "$root")$(mingw_qt_cached "$root")"
+[ "${ZACHS_WINDOWS:-}" = "required" ] && mingw_qt=required
 if [ -n "$mingw_qt" ]; then
   "$root/scripts/setup.sh" --windows
 else
@@ -40,7 +43,10 @@ echo "== every layer compiled for Windows against Qt's headers (mingw-w64, synta
 
 if [ -n "$mingw_qt" ]; then
   start=$SECONDS
-  echo "== Windows: cross build against the Qt for mingw-w64 ($mingw_qt)"
+  echo "== Windows: the Qt for mingw-w64 of packaging/qt-windows/"
+  ZACHS_MINGW_QT="$(mingw_qt_prefix "$root")"
+  export ZACHS_MINGW_QT
+  echo "== Windows: cross build against $ZACHS_MINGW_QT"
   "$root/scripts/build-windows.sh" "$root/build-win"
   echo "== Windows: tests under Wine"
   "$root/scripts/test-windows.sh" "$root/build-win"

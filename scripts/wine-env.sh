@@ -4,7 +4,9 @@
 #   wine_env_start DIR    a fresh Wine prefix in DIR/prefix, its own Xvfb (unless
 #                         ZACHS_WINE_DISPLAY names one), one persistent wineserver
 #                         and Wine's own background processes; exports WINEPREFIX,
-#                         DISPLAY, FONTCONFIG_FILE, WINEDEBUG, WINEDLLOVERRIDES
+#                         DISPLAY, WINEDEBUG, WINEDLLOVERRIDES (and FONTCONFIG_FILE
+#                         with ZACHS_WINE_FONTS=narrow)
+#   wine_fonts_report     which fonts the prefix offers (see below)
 #   wine_env_stop         ends the server and the Xvfb (also on EXIT once started)
 #   wine_path PATH        prints the Windows name of a Linux path (Z:\...)
 #   wine_com_port PORT DEVICE
@@ -15,10 +17,14 @@
 # - Every wine command of a prefix runs with the same DISPLAY: the first one starts
 #   the prefix's desktop process, and one started without a display leaves later
 #   windows invisible.
-# - Wine is offered DejaVu and Liberation only, and Arial is Liberation Sans, as on
-#   the Linux panel. A bitmap-only colour font (Debian's Noto Color Emoji) makes
-#   Wine's GetOutlineTextMetricsW fail, which a Windows PC never shows; the panel
-#   does not depend on it, but the tests should look at what a Windows PC shows.
+# - Wine sees the machine's fonts, as a program on a PC sees whatever fonts are
+#   installed there: among them Noto Color Emoji (setup.sh installs it), a
+#   bitmap-only colour font for which Wine's GetOutlineTextMetricsW fails, as it
+#   does for raster fonts on Windows. Arial is Liberation Sans (same metrics; a PC
+#   has Arial). wine_fonts_report tells which fonts the prefix offers.
+#   ZACHS_WINE_FONTS=narrow offers DejaVu and Liberation only: for a picture whose
+#   pixels must not depend on the fonts a machine happens to have; the script
+#   that asks for it says why.
 # - wineserver and Wine's services (services.exe, explorer.exe, ...) start here,
 #   outside ctest: started by the first test they would inherit ctest's output
 #   pipe, keep it open, and ctest would wait for them until its time-out.
@@ -34,6 +40,27 @@ wine_env_stop() {
     wait "$_wine_env_xvfb" 2>/dev/null || true
     _wine_env_xvfb=""
   fi
+}
+
+# wine_fonts_report: one line, which fonts the prefix's programs are offered: the
+# machine's (how many families fontconfig lists, and whether Noto Color Emoji is
+# among them) or the narrowed set. (Wine's own list of them in the registry is
+# rewritten at every start of its server and is no proof; test_scripts asks the
+# Windows font database itself, see ZACHS_EXPECT_FONTS in test-windows.sh.)
+wine_fonts_report() {
+  local list emoji=no
+  if [ "${ZACHS_WINE_FONTS:-machine}" = narrow ]; then
+    echo "wine fonts: narrowed to DejaVu and Liberation"
+    return 0
+  fi
+  list="$(fc-list : family 2>/dev/null || true)"
+  grep -qi 'Noto Color Emoji' <<<"$list" && emoji=yes
+  echo "wine fonts: the machine's, $(sort -u <<<"$list" | grep -c .) families, Noto Color Emoji among them: $emoji"
+}
+
+# wine_machine_has_font FAMILY: whether fontconfig lists FAMILY on this machine.
+wine_machine_has_font() {
+  grep -qiF "$1" <<<"$(fc-list : family 2>/dev/null || true)"
 }
 
 wine_path() {
@@ -63,7 +90,8 @@ wine_env_start() {
     rm -f "$fifo"
     export DISPLAY=":$display"
   fi
-  cat >"$dir/fonts.conf" <<'EOC'
+  if [ "${ZACHS_WINE_FONTS:-machine}" = narrow ]; then
+    cat >"$dir/fonts.conf" <<'EOC'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
@@ -72,7 +100,10 @@ wine_env_start() {
   <cachedir prefix="xdg">fontconfig</cachedir>
 </fontconfig>
 EOC
-  export FONTCONFIG_FILE="$dir/fonts.conf"
+    export FONTCONFIG_FILE="$dir/fonts.conf"
+  else
+    unset FONTCONFIG_FILE
+  fi
   export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   wineboot -i >"$dir/wineboot.log" 2>&1 || { cat "$dir/wineboot.log" >&2; return 1; }
