@@ -100,15 +100,29 @@ mingw_qt_prefix() {
     rm -rf "$dest.tmp"
     echo "mingw-qt: $src was not made by the recipe checked out (packaging/qt-windows/, $id)" >&2
   fi
-  echo "mingw-qt: building Qt by packaging/qt-windows/build-qt.sh into $dest (about 26 min; log: $cache/qt-windows-$id.log)" >&2
+  # One build at a time per cache: a second run waits for the first and then
+  # finds its Qt.
   mkdir -p "$cache"
-  if ! bash "$root/packaging/qt-windows/build-qt.sh" --work "$cache/qt-windows-work" \
-    "$dest/mingw-qt/6.4.2" >"$cache/qt-windows-$id.log" 2>&1; then
-    tail -30 "$cache/qt-windows-$id.log" >&2
-    echo "mingw-qt: the Qt build failed (log: $cache/qt-windows-$id.log)" >&2
-    return 1
+  local lock
+  exec {lock}>"$cache/qt-windows.lock"
+  if ! flock -n "$lock"; then
+    echo "mingw-qt: another run is building Qt in $cache; waiting for it" >&2
+    flock "$lock"
   fi
-  rm -rf "$cache/qt-windows-work"
-  grep '^== build-qt' "$cache/qt-windows-$id.log" >&2 || true
-  mingw_qt_cached "$root"
+  found="$(mingw_qt_cached "$root")"
+  if [ -z "$found" ]; then
+    echo "mingw-qt: building Qt by packaging/qt-windows/build-qt.sh into $dest (about 26 min; log: $cache/qt-windows-$id.log)" >&2
+    if bash "$root/packaging/qt-windows/build-qt.sh" --work "$cache/qt-windows-work" \
+      "$dest/mingw-qt/6.4.2" >"$cache/qt-windows-$id.log" 2>&1; then
+      rm -rf "$cache/qt-windows-work"
+      grep '^== build-qt' "$cache/qt-windows-$id.log" >&2 || true
+      found="$(mingw_qt_cached "$root")"
+    else
+      tail -30 "$cache/qt-windows-$id.log" >&2
+      echo "mingw-qt: the Qt build failed (log: $cache/qt-windows-$id.log)" >&2
+    fi
+  fi
+  exec {lock}>&-
+  [ -n "$found" ] || return 1
+  echo "$found"
 }
