@@ -9,7 +9,8 @@
 # ZACHS_MINGW_QT (a tarball or folder; default ../shared/mingw-qt/ beside the
 # checkout) when that recipe made it, else built by it first (scripts/mingw-qt.sh). BUILD_TYPE (default RelWithDebInfo: -O2 as on Linux; g++ 12 warns
 # falsely with -Wrestrict at -O3). -Werror under CI=true, as the Linux build.
-# Compiles under nice, so a desktop stays usable. Exits non-zero on any failure,
+# SOURCE_DATE_EPOCH (default: the time of the last commit) is the time rcc writes
+# into the compiled-in resources. Compiles under nice, so a desktop stays usable. Exits non-zero on any failure,
 # also when a Linux system header was used.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,6 +18,10 @@ build="${1:-$root/build-win}"
 shift || true
 # shellcheck source=scripts/mingw-qt.sh
 . "$root/scripts/mingw-qt.sh"
+# shellcheck source=scripts/source-date.sh
+. "$root/scripts/source-date.sh"
+# The time rcc writes into the compiled-in resources (default: the last commit's).
+source_date_epoch "$root" 2>/dev/null || unset SOURCE_DATE_EPOCH
 
 qt="$(mingw_qt_prefix "$root")"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
