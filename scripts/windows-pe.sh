@@ -10,6 +10,8 @@
 #   pe_find_dll NAME DIR...   prints the first DIR/NAME there is (the case of the
 #                             name does not matter, as on Windows)
 #   pe_subsystem FILE         "gui" or "console"
+#   pe_timestamp FILE         the time stamp of its PE header (0: none)
+#   pe_has_debug FILE         true when it carries debug information
 
 PE_OBJDUMP="${PE_OBJDUMP:-x86_64-w64-mingw32-objdump}"
 
@@ -74,4 +76,17 @@ pe_subsystem() {
     *"Windows CUI"*) echo console ;;
     *) echo unknown ;;
   esac
+}
+
+# pe_timestamp FILE: the time stamp of FILE's PE header (seconds since 1970; 0
+# for none).
+pe_timestamp() {
+  local pe
+  pe="$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')"
+  od -An -tu4 -j$((pe + 8)) -N4 "$1" | tr -d ' '
+}
+
+# pe_has_debug FILE: true when FILE carries debug sections (strip removes them).
+pe_has_debug() {
+  "$PE_OBJDUMP" -h "$1" | grep -q ' \.debug'
 }
