@@ -126,3 +126,28 @@ mingw_qt_prefix() {
   [ -n "$found" ] || return 1
   echo "$found"
 }
+
+# mingw_qt_sources ROOT: prints a folder holding the sources of the recipe's Qt
+# (the three files of Debian's qt6-base source package and qtserialport's
+# tarball), each checked against packaging/qt-windows/sources.sha256: from the
+# cache, else fetched by build-qt.sh --fetch-only (Debian's archive; a folder
+# already holding them can be named by ZACHS_QT_SOURCES). Messages go to stderr.
+mingw_qt_sources() {
+  local root="$1" id dir
+  id="$(mingw_qt_recipe_id "$root")"
+  dir="$(mingw_qt_cache_dir)/qt-source-r$id"
+  if [ -f "$dir/.checked" ]; then
+    echo "$dir"
+    return 0
+  fi
+  rm -rf "$dir.tmp"
+  if ! bash "$root/packaging/qt-windows/build-qt.sh" --fetch-only "$dir.tmp" >&2; then
+    rm -rf "$dir.tmp"
+    echo "mingw-qt: could not get the sources of Qt (packaging/qt-windows/build-qt.sh --fetch-only)" >&2
+    return 1
+  fi
+  touch "$dir.tmp/.checked"
+  rm -rf "$dir"
+  mv "$dir.tmp" "$dir"
+  echo "$dir"
+}

@@ -12,7 +12,17 @@
 #     with its icon;
 #   - every import of every PE file resolves to a DLL of the folder or of
 #     Windows, every function imported from a DLL of the folder is exported by
-#     it, and every DLL of the folder is imported by the program or a plugin.
+#     it, and every DLL of the folder is imported by the program or a plugin;
+#   - the licence notices: every file of the zip outside Lizenzen/ is named by
+#     a component of Lizenzen/UEBERSICHT.txt, every licence text a component
+#     names is there and not empty, and every file of Lizenzen/ is named; the
+#     program's licence is the checkout's LICENSE; the bundled libraries whose
+#     marks can be read in Qt's DLLs (zlib, libpng, PCRE2, FreeType, the sRGB
+#     profile, libjpeg) are listed for exactly the DLLs that hold them;
+#   - reproducible parts: Qt's DLLs and plugins are Qt's own, byte for byte;
+#     the program's header has no time stamp, and its length and checksum
+#     survive an Authenticode signature and its removal; every entry of the zip
+#     has the time of SOURCE_DATE_EPOCH (the last commit's).
 # The zip, unpacked into a fresh prefix that offers the machine's fonts:
 #   - the panel started from its folder shows its window "Z-Achse Steuerung"
 #     within 30 s, and again in each of 10 more starts, none crashing; Wine's loader trace shows every DLL of the folder loaded from
@@ -29,8 +39,10 @@
 #     "C:\Program Files\Z-Achse Steuerung", the shortcut "Z-Achse Steuerung.lnk"
 #     naming the program and its icon, and the uninstall entry (name, version,
 #     publisher) in HKLM; the panel started through the shortcut shows its window;
-#   - a rebuilt package of the same version and one of a newer version each
-#     replace the installed one (one uninstall entry), an older one is refused;
+#   - the same files packed again give the same installer, byte for byte; a
+#     package of the same version with a changed file and one of a newer
+#     version each get another ProductCode and replace the installed one (one
+#     uninstall entry), an older one is refused;
 #   - msiexec /x /qn removes it all: folder, shortcut, uninstall entry, Windows
 #     Installer's copy; no file or registry value of it is left and nothing else
 #     is removed.
@@ -45,6 +57,11 @@ build="${1:-$root/build-win}"
 . "$root/scripts/windows-pe.sh"
 # shellcheck source=scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
+# shellcheck source=scripts/windows-msi.sh
+. "$root/scripts/windows-msi.sh"
+# shellcheck source=scripts/source-date.sh
+. "$root/scripts/source-date.sh"
+source_date_epoch "$root"
 
 for tool in wine wineserver Xvfb xdotool import unzip msiinfo wixl iconv strings; do
   command -v "$tool" >/dev/null || { echo "package-windows-test: $tool is missing (run scripts/setup.sh --windows)" >&2; exit 1; }
@@ -87,17 +104,7 @@ unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 # Waits up to 30 s for a visible window named exactly "Z-Achse Steuerung" on
 # this prefix's display; prints the seconds it took.
-wait_for_window() {
-  local start=$SECONDS
-  while [ $((SECONDS - start)) -lt 30 ]; do
-    if xdotool search --onlyvisible --name '^Z-Achse Steuerung$' >/dev/null 2>&1; then
-      echo $((SECONDS - start))
-      return 0
-    fi
-    sleep 0.25
-  done
-  return 1
-}
+wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30; }
 
 # The native modules a loader trace (WINEDEBUG=+loaddll) shows, as Windows paths.
 native_modules() { sed -n 's/.*Loaded L"\(.*\)" at [0-9A-Fa-f]*: native.*/\1/p' "$1" | sed 's/\\\\/\\/g'; }
@@ -116,7 +123,7 @@ for f in zachs-panel.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
   check "holds $f" [ -f "$folder/$f" ]
 done
 others="$(cd "$folder" && find . -type f ! -name '*.dll' ! -path './translations/*.qm' \
-  ! -path ./zachs-panel.exe ! -path ./LIESMICH.txt | sed 's|^\./||')"
+  ! -path ./zachs-panel.exe ! -path ./LIESMICH.txt ! -path './Lizenzen/*.txt' | sed 's|^\./||')"
 check "nothing else (found: ${others:-nothing})" [ -z "$others" ]
 exe="$folder/zachs-panel.exe"
 check "zachs-panel.exe is a desktop program (no console window)" [ "$(pe_subsystem "$exe")" = gui ]
@@ -169,6 +176,31 @@ done
 check "every DLL beside the program is imported (not imported: ${unneeded[*]:-none})" \
   [ "${#unneeded[@]}" = 0 ]
 
+# The licence notices (scripts/check-windows-notices.sh).
+if bash "$root/scripts/check-windows-notices.sh" "$zip_file" "$folder" >"$work/notices.log" 2>&1; then
+  ok "the licence notices cover the zip ($(grep -c '^ok' "$work/notices.log") checks)"
+else
+  bad "the licence notices:"
+  grep -v '^ok' "$work/notices.log" | sed 's/^/      /'
+fi
+
+# Reproducible parts of the folder.
+qt_prefix="$(sed -n 's/^ZACHS_MINGW_QT_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")"
+differing=()
+for f in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll; do
+  cmp -s "$folder/$f" "$qt_prefix/bin/$f" || differing+=("$f")
+done
+for f in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
+  cmp -s "$folder/$f" "$qt_prefix/plugins/$f" || differing+=("$f")
+done
+check "Qt's DLLs and plugins are copied as Qt has them (differing: ${differing[*]:-none})" [ "${#differing[@]}" = 0 ]
+check "zachs-panel.exe has no time stamp in its header ($(pe_timestamp "$exe"))" [ "$(pe_timestamp "$exe")" = 0 ]
+check "zachs-panel.exe keeps its bytes through a signature and its removal (length a multiple of 8, checksum right)" \
+  /usr/bin/python3 "$root/scripts/pe-align.py" --check "$exe"
+zip_times="$(unzip -Z -T -l "$zip_file" | awk 'NF >= 9 && $NF ~ /\// { print $7 }' | sort -u)"
+check "every zip entry has the time $(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" +%Y%m%d.%H%M%S) (found: $(tr '\n' ' ' <<<"$zip_times"))" \
+  [ "$zip_times" = "$(TZ=UTC date -d "@$((SOURCE_DATE_EPOCH / 2 * 2))" +%Y%m%d.%H%M%S)" ]
+
 readme="$folder/LIESMICH.txt"
 check "LIESMICH.txt starts with a UTF-8 byte-order mark" \
   [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ]
@@ -178,7 +210,10 @@ crlf_only() {
 }
 check "LIESMICH.txt ends every line with CRLF" crlf_only "$readme"
 for phrase in "Z-Achse Steuerung $version" "zachs-panel.exe" "Geräte-Manager" \
-  "Anschlüsse (COM & LPT)" "115200 Baud" "(8N1)" "Ports aktualisieren" "Ordner" "löschen"; do
+  "Anschlüsse (COM & LPT)" "115200 Baud" "(8N1)" "Ports aktualisieren" "Ordner" "löschen" \
+  'Lizenzen\UEBERSICHT.txt' "GNU Lesser General Public License" "$name-qt-6.4.2-source.tar.xz" \
+  "Digitale Signaturen" "Get-AuthenticodeSignature" "Get-FileHash -Algorithm SHA256 .\\$name-windows-x64.zip" \
+  "SHA256SUMS" "Trotzdem ausführen"; do
   check "LIESMICH.txt says \"$phrase\"" grep -q -F "$phrase" "$readme"
 done
 check "LIESMICH.txt has no placeholder left" eval '! grep -q "@[A-Z_]*@" "$readme"'
@@ -378,15 +413,25 @@ if [ -n "$lnk" ]; then
   wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
 fi
 
-# Upgrades: the same files packed again (a new ProductCode), once as the same
-# version and once as a newer one, from the folder package-windows.sh packed.
+# Upgrades, from the folder package-windows.sh packed: packed again as it is
+# (the same package, byte for byte), after a change of one file (the same
+# version, another ProductCode) and as a newer version.
 stage="$build/package-windows"
 IFS=. read -r major minor patch _ <<<"$version"
 newer="$major.${minor:-0}.$((${patch:-0} + 1))"
-remake() { # VERSION UPGRADE-BELOW OUT
-  (cd "$stage" && wixl -a x64 -D Version="$1" -D UpgradeBelow="$2" -D SourceDir="$name" \
-    -D IconFile=zachs-panel.ico -o "$3" zachs-panel.wxs files.wxs) >/dev/null 2>&1
+remake() { # STAGE VERSION OUT
+  msi_make "$1" "$name" "$2" "$3" >/dev/null 2>>"$work/msi-remake.log"
 }
+changed_stage="$work/changed-stage"
+rm -rf "$changed_stage"
+cp -a "$stage" "$changed_stage"
+printf 'Neu gebaut.\r\n' >>"$changed_stage/$name/LIESMICH.txt"
+if msiinfo streams "$msi_file" | grep -q DigitalSignature; then
+  echo "  (the installer is signed: not packed again to compare)"
+else
+  remake "$stage" "$version" "$work/again.msi" || bad "wixl could not pack the same files again"
+  check "the same files packed again give the same installer, byte for byte" cmp -s "$work/again.msi" "$msi_file"
+fi
 entries() { # the uninstall entries named Z-Achse Steuerung, their keys
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
     tr -d '\r' | awk '/^HKEY_/ { key = $0 } /DisplayName +REG_SZ +Z-Achse Steuerung$/ { print key }'
@@ -402,8 +447,10 @@ only_entry() { # PRODUCT-CODE [VERSION]: the one uninstall entry named Z-Achse S
   [ "$(entries)" = "$uninstall_root\\$1" ] &&
     { [ -z "${2:-}" ] || [ "$(reg_value "$uninstall_root\\$1" DisplayVersion)" = "$2" ]; }
 }
-remake "$version" "$major.${minor:-0}.$((${patch:-0} + 1))" "$work/rebuilt.msi" || bad "wixl could not pack the rebuilt package"
-remake "$newer" "$major.${minor:-0}.$((${patch:-0} + 2))" "$work/newer.msi" || bad "wixl could not pack the package of $newer"
+remake "$changed_stage" "$version" "$work/rebuilt.msi" || bad "wixl could not pack the rebuilt package"
+remake "$stage" "$newer" "$work/newer.msi" || bad "wixl could not pack the package of $newer"
+check "a changed file and a newer version each give another ProductCode ($product_code, $(code_of "$work/rebuilt.msi"), $(code_of "$work/newer.msi"))" \
+  eval '[ "$(printf "%s\n" "$product_code" "$(code_of "$work/rebuilt.msi")" "$(code_of "$work/newer.msi")" | sort -u | wc -l)" = 3 ]'
 install "$work/rebuilt.msi"
 check "a rebuilt package of $version replaces the installed one (exit $rc; entries: $(entries | tr '\n' ' '))" \
   eval '[ "$rc" = 0 ] && only_entry "$(code_of "$work/rebuilt.msi")" "$version"'

@@ -5,7 +5,8 @@
 #   build/packages/zachs-panel-<version>-windows-x64.zip
 #       one folder zachs-panel-<version>/ with zachs-panel.exe (stripped), every
 #       DLL it loads, platforms/qwindows.dll, styles/qwindowsvistastyle.dll,
-#       translations/ (Qt's German catalogues) and LIESMICH.txt
+#       translations/ (Qt's German catalogues), Lizenzen/ (the licence texts of
+#       everything in the folder) and LIESMICH.txt
 #   build/packages/zachs-panel-<version>-windows-x64.msi
 #       the same files as an installer for all users (msitools' wixl):
 #       "Program Files\Z-Achse Steuerung", a Start-menu entry, removable in
@@ -23,21 +24,52 @@
 # (/usr/share/qt6/translations, Debian's qt6-translations-l10n: a .qm file is
 # the same on every system). The last two lines are the paths of the zip and
 # the installer. scripts/package-windows-test.sh checks both under Wine.
+#
+# Lizenzen/ is written by scripts/windows-notices.py from where each file of
+# the folder came from (the program's LICENSE, Qt and the third-party code its
+# libraries hold as Qt's sources list it, the Debian packages of the runtime
+# DLLs and catalogues); it needs the sources of the recipe's Qt
+# (scripts/mingw-qt.sh, mingw_qt_sources). The components it names go to
+# <build-win-dir>/package-windows/components.json for the bills of materials.
+#
+# Reproducible: the same commit gives the same zip and installer, byte for
+# byte, in any folder at any time. Every time written is SOURCE_DATE_EPOCH
+# (default: the last commit's); Qt's DLLs are copied as they are; a file with
+# debug information (the program, Debian's runtime DLLs) is stripped keeping
+# its header's time stamp (the program has none: it is linked with
+# --no-insert-timestamp); the zip lists its files sorted, without extra
+# attributes; the installer's codes and times are derived (scripts/windows-msi.sh).
+#
+# Signed when ZACHS_SIGN_PKCS12 and ZACHS_SIGN_PASSWORD_FILE name a certificate
+# (scripts/sign-windows.sh): the program before it is packed, the installer
+# after; else one line says the packages are unsigned.
 set -euo pipefail
+# One order of file names (globs, sort) wherever it runs.
+export LC_ALL=C.UTF-8
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-win}"
 out="${ZACHS_PACKAGE_DIR:-$root/build/packages}"
 qt_translations="${ZACHS_QT_TRANSLATIONS:-/usr/share/qt6/translations}"
 # shellcheck source=scripts/windows-pe.sh
 . "$root/scripts/windows-pe.sh"
+# shellcheck source=scripts/windows-msi.sh
+. "$root/scripts/windows-msi.sh"
+# shellcheck source=scripts/mingw-qt.sh
+. "$root/scripts/mingw-qt.sh"
+# shellcheck source=scripts/source-date.sh
+. "$root/scripts/source-date.sh"
 
 fail() {
   echo "package-windows: $*" >&2
   exit 1
 }
-for tool in x86_64-w64-mingw32-objdump x86_64-w64-mingw32-strip zip wixl; do
+for tool in x86_64-w64-mingw32-objdump x86_64-w64-mingw32-strip zip wixl dpkg-query; do
   command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh --windows)"
 done
+/usr/bin/python3 -c 'import olefile, fontTools' 2>/dev/null ||
+  fail "Debian's python3-olefile and python3-fonttools are missing (run scripts/setup.sh --windows)"
+[ -f "$root/LICENSE" ] || fail "$root/LICENSE (the program's licence) is missing"
+source_date_epoch "$root" || fail "no time for the packages (SOURCE_DATE_EPOCH)"
 
 "$root/scripts/build-windows.sh" "$build" >&2
 build="$(realpath "$build")"
@@ -72,10 +104,29 @@ for lib in "$("$cxx" -print-libgcc-file-name)" "$("$cxx" -print-file-name=libwin
 done
 search+=("$qt/bin")
 
-# Copies a PE file without its symbols and debug information.
-put() { x86_64-w64-mingw32-strip --strip-unneeded -o "$2" "$1"; }
+# Where each file of the folder came from ("-": written here), for the notices.
+origins="$stage/origins.tsv"
+: >"$origins"
+origin() { printf '%s\t%s\n' "${1#"$folder"/}" "$2" >>"$origins"; }
+# put SRC DEST: a PE file as it is, or without its debug information, its
+# header's time stamp kept (strip would write the current time, or
+# SOURCE_DATE_EPOCH when that is set).
+put() {
+  if pe_has_debug "$1"; then
+    SOURCE_DATE_EPOCH="$(pe_timestamp "$1")" x86_64-w64-mingw32-strip --strip-unneeded -o "$2" "$1"
+  else
+    cp "$1" "$2"
+  fi
+  origin "$2" "$(realpath "$1")"
+}
 
-put "$exe" "$folder/zachs-panel.exe"
+# The program: linked without a time stamp; all symbols go (a program exports
+# none), and its length made a multiple of 8 with the header checksum to match,
+# so that removing an Authenticode signature gives back these very bytes.
+[ "$(pe_timestamp "$exe")" = 0 ] || fail "$exe has a time stamp in its header (linked without --no-insert-timestamp?)"
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-all -o "$folder/zachs-panel.exe" "$exe"
+/usr/bin/python3 "$root/scripts/pe-align.py" "$folder/zachs-panel.exe"
+origin "$folder/zachs-panel.exe" -
 # The plugins Qt loads at start: the Windows platform and the native style. The
 # panel reads only PNG pictures, which QtGui reads itself, and its icon is a
 # resource of the program, so no image format plugin (imageformats/) is needed.
@@ -158,6 +209,7 @@ while [ "${#todo[@]}" -gt 0 ]; do
   [ -f "$qt_translations/$cat.qm" ] ||
     fail "$qt_translations/$cat.qm is missing (Debian package qt6-translations-l10n)"
   cp "$qt_translations/$cat.qm" "$folder/translations/"
+  origin "$folder/translations/$cat.qm" "$(realpath "$qt_translations/$cat.qm")"
   deps="$(qm_dependencies "$qt_translations/$cat.qm")" || fail "cannot read $cat.qm"
   for dep in $deps; do todo+=("$dep"); done
 done
@@ -168,13 +220,35 @@ done
   printf '\xef\xbb\xbf'
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/packaging/windows/LIESMICH.txt"
 } >"$folder/LIESMICH.txt"
+origin "$folder/LIESMICH.txt" -
 
-# The zip: the one folder.
+# The licence texts of everything in the folder.
+qt_sources="$(mingw_qt_sources "$root")" || fail "no sources of the recipe's Qt for the notices"
+/usr/bin/python3 "$root/scripts/windows-notices.py" --folder "$folder" --origins "$origins" \
+  --qt "$qt" --qt-source "$qt_sources" --license "$root/LICENSE" --version "$version" \
+  --symbols-font "$root/assets/zachs-symbols.ttf" --components-out "$stage/components.json" ||
+  fail "the licence notices could not be written"
+
+# Signed before it is packed, so the zip and the installer hold the signed program.
+if "$root/scripts/sign-windows.sh" --enabled; then
+  "$root/scripts/sign-windows.sh" "$folder/zachs-panel.exe"
+else
+  echo "package-windows: unsigned (no certificate: ZACHS_SIGN_PKCS12 is not set)" >&2
+fi
+
+# Every file and folder with the same time and mode in every build.
+find "$folder" -type d -exec chmod 755 {} +
+find "$folder" -type f -exec chmod 644 {} +
+chmod 755 "$folder/zachs-panel.exe"
+find "$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+# The zip: the one folder, its files in a fixed order, no folder entries, no
+# extra attributes (owner, Unix times); the times stored as UTC.
 zip_file="$out/$name-windows-x64.zip"
 msi_file="$out/$name-windows-x64.msi"
 # An old package of another version must not be taken for the new one.
 rm -f "$out"/zachs-panel-*-windows-x64.zip "$out"/zachs-panel-*-windows-x64.msi
-(cd "$stage" && zip -q -r -X -9 "$zip_file" "$name")
+(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -9 "$zip_file" -@)
 
 # The installer: every file but the program (which carries the Start-menu entry
 # in zachs-panel.wxs) as one component each.
@@ -222,14 +296,12 @@ wix_dir() { # RELATIVE-DIR (empty for the folder itself) INDENT
   echo '</Wix>'
 } >"$stage/files.wxs.tmp"
 mv "$stage/files.wxs.tmp" "$stage/files.wxs"
-# Windows Installer compares major.minor.build; the first version above this one.
-IFS=. read -r major minor patch _ <<<"$version"
-upgrade_below="$major.${minor:-0}.$((${patch:-0} + 1))"
-# wixl takes the paths of the sources relative to the .wxs files.
 cp "$root/packaging/windows/zachs-panel.wxs" "$stage/"
 cp "$icon" "$stage/zachs-panel.ico"
-(cd "$stage" && wixl -a x64 -D Version="$version" -D UpgradeBelow="$upgrade_below" \
-  -D SourceDir="$name" -D IconFile=zachs-panel.ico -o "$msi_file" zachs-panel.wxs files.wxs)
+msi_make "$stage" "$name" "$version" "$msi_file" >/dev/null || fail "wixl could not make the installer"
+if "$root/scripts/sign-windows.sh" --enabled; then
+  "$root/scripts/sign-windows.sh" "$msi_file"
+fi
 
 size() { du -k "$1" | cut -f1; }
 echo "package-windows: $(find "$folder" -type f | wc -l) files, $(du -sk "$folder" | cut -f1) KiB unpacked" >&2

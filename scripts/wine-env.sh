@@ -9,6 +9,10 @@
 #   wine_fonts_report     which fonts the prefix offers (see below)
 #   wine_env_stop         ends the server and the Xvfb (also on EXIT once started)
 #   wine_path PATH        prints the Windows name of a Linux path (Z:\...)
+#   wine_wait_for_window TITLE [SECONDS]
+#                         waits (30 s unless told) for a visible window named
+#                         exactly TITLE on the prefix's display; prints the
+#                         seconds it took, fails when none showed
 #   wine_com_port PORT DEVICE
 #                         makes DEVICE (a pseudo-terminal) the COM port PORT of
 #                         the prefix, listed where QSerialPortInfo looks
@@ -67,6 +71,19 @@ wine_path() {
   local p
   p="$(realpath -m "$1")"
   echo "Z:${p//\//\\}"
+}
+
+wine_wait_for_window() {
+  local title="$1" limit="${2:-30}" start=$SECONDS pattern
+  pattern="^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$title")\$"
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    if xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; then
+      echo $((SECONDS - start))
+      return 0
+    fi
+    sleep 0.25
+  done
+  return 1
 }
 
 wine_env_start() {
