@@ -1,0 +1,335 @@
+#!/usr/bin/python3
+"""Writes the bill of materials of a package as CycloneDX 1.5 JSON, made from
+what the package really holds: every file in it with its SHA-256, what each
+file is (name, version, licence as an SPDX expression, supplier) and what is
+compiled into it.
+
+    sbom.py zip ZIP --components JSON --version V --out FILE
+    sbom.py msi MSI --components JSON --version V --out FILE
+    sbom.py deb DEB --out FILE
+
+--components is the list package-windows.sh writes (scripts/windows-notices.py):
+the components of the Windows folder and the files that hold them. For the
+.deb: its files, and the packages it depends on as its control file declares
+them (with the version this machine has, and their licences from DEB_LICENSES).
+
+Deterministic: the serial number is a name-based UUID of the package's SHA-256,
+the time SOURCE_DATE_EPOCH; components and files are sorted.
+"""
+import argparse
+import datetime
+import hashlib
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import tempfile
+import uuid
+import zipfile
+
+# The namespace of this project's bill-of-materials serial numbers.
+BOM_NAMESPACE = uuid.UUID("8a4f3b9e-2d61-4c7a-b5e0-93f1c6d27a48")
+PROGRAM_LICENSE = "MIT"
+VENDOR = "Vantrel"
+# The component of the Windows folder that a file is (the others listed for it
+# are compiled into it), in this order of preference.
+OWNERS = ["zachs-panel", "qt", "gcc-runtime", "winpthreads", "qt-translations"]
+# Licences of the Debian packages the .deb may depend on, as SPDX expressions
+# (from each package's debian/copyright). A dependency not named here stops the
+# script: look its licence up and add it.
+DEB_LICENSES = {
+    "libc6": "LGPL-2.1-or-later",
+    "libgcc-s1": "GPL-3.0-or-later WITH GCC-exception-3.1",
+    "libstdc++6": "GPL-3.0-or-later WITH GCC-exception-3.1",
+    "libqt6core6": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only",
+    "libqt6gui6": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only",
+    "libqt6widgets6": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only",
+    "libqt6serialport6": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only",
+    "qt6-qpa-plugins": "LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only",
+    "qt6-translations-l10n": "GPL-3.0-only WITH Qt-GPL-exception-1.0",
+    "libxcb1": "MIT",
+    "libxcb-xkb1": "MIT",
+    "fonts-liberation": "OFL-1.1",
+    "fonts-liberation2": "OFL-1.1",
+    "fonts-noto-color-emoji": "OFL-1.1",
+}
+
+
+def fail(message):
+    print(f"sbom: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def licenses(expression):
+    """CycloneDX licences: one SPDX id as such, anything else as an expression."""
+    if re.fullmatch(r"[A-Za-z0-9.+-]+", expression) and not expression.startswith("LicenseRef-"):
+        return [{"license": {"id": expression}}]
+    return [{"expression": expression}]
+
+
+def epoch():
+    value = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if not value.isdigit():
+        fail("SOURCE_DATE_EPOCH is not set")
+    return int(value)
+
+
+def bom(package_path, package_data, main, components, dependencies=None):
+    stamp = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc)
+    main = dict(main)
+    main["hashes"] = [{"alg": "SHA-256", "content": sha256(package_data)}]
+    document = {
+        "$schema": "http://cyclonedx.org/schema/bom-1.5.schema.json",
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "serialNumber": "urn:uuid:" + str(uuid.uuid5(BOM_NAMESPACE, sha256(package_data))),
+        "version": 1,
+        "metadata": {
+            "timestamp": stamp.strftime("%Y-%m-%dT%H:%M:%SZ"),
+            "tools": {"components": [{"type": "application", "name": "zachs-panel scripts/sbom.py"}]},
+            "component": main,
+            "supplier": {"name": VENDOR},
+        },
+        "components": components,
+    }
+    if dependencies:
+        document["dependencies"] = dependencies
+    return document
+
+
+def windows_components(files, components_json, version, prefix):
+    """File components for FILES (path -> bytes) of the Windows folder."""
+    with open(components_json, encoding="utf-8") as f:
+        listed = json.load(f)["components"]
+    by_file = {}
+    for c in listed:
+        for path in c["files"]:
+            by_file.setdefault(path, []).append(c)
+    out = []
+    for path in sorted(files):
+        holders = by_file.get(path, [])
+        if not holders and path.startswith("Lizenzen/"):
+            # The notices, written by the packing step.
+            holders = [c for c in listed if c["key"] == "zachs-panel"]
+        owner = next((c for key in OWNERS for c in holders if c["key"] == key), None)
+        if owner is None:
+            fail(f"{path}: no component in {components_json}")
+        ref = f"file:{path}"
+        kind = "application" if path.endswith(".exe") else "library" if path.endswith(".dll") else "file"
+        component = {
+            "type": kind,
+            "bom-ref": ref,
+            "supplier": {"name": owner["supplier"]},
+            "name": path,
+            "version": owner["version"],
+            "description": owner["name"],
+            "licenses": licenses(owner["license"]),
+            "hashes": [{"alg": "SHA-256", "content": sha256(files[path])}],
+            "properties": [{"name": "zachs:path", "value": prefix + path}],
+        }
+        inside = [c for c in holders if c is not owner]
+        if inside:
+            component["components"] = [
+                {
+                    "type": "library",
+                    "bom-ref": f"{ref}#{c['key']}",
+                    "supplier": {"name": c["supplier"]},
+                    "name": c["name"],
+                    "version": c["version"],
+                    "licenses": licenses(c["license"]),
+                    **({"copyright": c["copyright"]} if c["copyright"] else {}),
+                }
+                for c in sorted(inside, key=lambda c: c["key"])
+            ]
+        out.append(component)
+    return out
+
+
+def windows_main(version, kind):
+    return {
+        "type": "application",
+        "bom-ref": "package",
+        "supplier": {"name": VENDOR},
+        "name": "zachs-panel",
+        "version": version,
+        "description": f"Z-Achse Steuerung for Windows x64 ({kind})",
+        "licenses": licenses(PROGRAM_LICENSE),
+        "purl": f"pkg:generic/vantrel/zachs-panel@{version}?platform=windows-x64&package={kind}",
+    }
+
+
+def zip_files(path):
+    with zipfile.ZipFile(path) as z:
+        names = [n for n in z.namelist() if not n.endswith("/")]
+        tops = {n.split("/", 1)[0] for n in names}
+        if len(tops) != 1:
+            fail(f"{path}: not one folder ({sorted(tops)})")
+        top = tops.pop()
+        return top + "/", {n.split("/", 1)[1]: z.read(n) for n in names}
+
+
+def msi_files(path):
+    """The files the installer installs, by their path below the install folder."""
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["msiextract", "-C", tmp, path], check=True, stdout=subprocess.DEVNULL)
+        found = {}
+        for top, _dirs, names in os.walk(tmp):
+            for name in names:
+                full = os.path.join(top, name)
+                rel = os.path.relpath(full, tmp)
+                with open(full, "rb") as f:
+                    found[rel] = f.read()
+    marker = "Z-Achse Steuerung/"
+    roots = {rel[: rel.index(marker) + len(marker)] for rel in found if marker in rel}
+    if len(roots) != 1 or any(marker not in rel for rel in found):
+        fail(f"{path}: its files are not all in one folder 'Z-Achse Steuerung' ({sorted(found)[:5]})")
+    root = roots.pop()
+    return root, {rel[len(root) :]: data for rel, data in found.items()}
+
+
+def deb_control(path):
+    return subprocess.run(["dpkg-deb", "-f", path], capture_output=True, text=True, check=True).stdout
+
+
+def control_field(control, name):
+    m = re.search(rf"^{name}: (.*(?:\n .*)*)", control, re.M)
+    return m.group(1).replace("\n ", " ").strip() if m else ""
+
+
+def deb_files(path):
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True, check=True).stdout
+    found = {}
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        for member in tar:
+            if member.isfile():
+                found[os.path.normpath(member.name).lstrip("./").lstrip("/")] = tar.extractfile(member).read()
+    return found
+
+
+def installed_version(package):
+    out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
+    return out.stdout.strip() if out.returncode == 0 else ""
+
+
+def deb_bom(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    control = deb_control(path)
+    name = control_field(control, "Package")
+    version = control_field(control, "Version")
+    arch = control_field(control, "Architecture")
+    main = {
+        "type": "application",
+        "bom-ref": "package",
+        "supplier": {"name": VENDOR},
+        "name": name,
+        "version": version,
+        "description": control_field(control, "Description").split("  ")[0],
+        "licenses": licenses(PROGRAM_LICENSE),
+        "purl": f"pkg:deb/vantrel/{name}@{version}?arch={arch}",
+    }
+    nlohmann = installed_version("nlohmann-json3-dev")
+    components = []
+    for rel, content in sorted(deb_files(path).items()):
+        ref = f"file:/{rel}"
+        component = {
+            "type": "application" if rel.startswith("usr/bin/") else "file",
+            "bom-ref": ref,
+            "supplier": {"name": VENDOR},
+            "name": "/" + rel,
+            "version": version,
+            "licenses": licenses(PROGRAM_LICENSE),
+            "hashes": [{"alg": "SHA-256", "content": sha256(content)}],
+        }
+        if rel == "usr/bin/zachs-panel":
+            if not nlohmann:
+                fail("nlohmann-json3-dev is not installed: which version is compiled in?")
+            component["components"] = [
+                {
+                    "type": "library",
+                    "bom-ref": f"{ref}#nlohmann-json",
+                    "supplier": {"name": "Niels Lohmann"},
+                    "name": "JSON for Modern C++ (nlohmann-json)",
+                    "version": nlohmann.split("-")[0],
+                    "licenses": licenses("MIT"),
+                },
+                {
+                    "type": "file",
+                    "bom-ref": f"{ref}#zachs-symbols",
+                    "supplier": {"name": "George Douros"},
+                    "name": "Z-Achse Symbole (cut from Symbola)",
+                    "version": "9.17",
+                    "licenses": licenses("LicenseRef-Symbola"),
+                },
+            ]
+        components.append(component)
+    refs = []
+    for group in filter(None, (g.strip() for g in control_field(control, "Depends").split(","))):
+        # The first of alternatives is the one this machine's build used.
+        first = group.split("|")[0].strip()
+        m = re.fullmatch(r"([a-z0-9][a-z0-9+.-]*)(?::\w+)?\s*(?:\((.+)\))?", first)
+        if not m:
+            fail(f"cannot read the dependency '{group}'")
+        dep, constraint = m.group(1), (m.group(2) or "").strip()
+        if dep not in DEB_LICENSES:
+            fail(f"no licence known for the dependency {dep}: add it to DEB_LICENSES in scripts/sbom.py")
+        have = installed_version(dep)
+        ref = f"deb:{dep}"
+        refs.append(ref)
+        properties = [{"name": "zachs:declared", "value": group}]
+        components.append(
+            {
+                "type": "library",
+                "bom-ref": ref,
+                "supplier": {"name": "Debian"},
+                "name": dep,
+                "version": have or constraint or "any",
+                "licenses": licenses(DEB_LICENSES[dep]),
+                "purl": f"pkg:deb/debian/{dep}" + (f"@{have}" if have else "") + "?distro=debian-12",
+                "scope": "required",
+                "properties": properties,
+            }
+        )
+    components.sort(key=lambda c: c["bom-ref"])
+    return bom(path, data, main, components, [{"ref": "package", "dependsOn": sorted(refs)}])
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("kind", choices=["zip", "msi", "deb"])
+    p.add_argument("package")
+    p.add_argument("--components")
+    p.add_argument("--version")
+    p.add_argument("--out", required=True)
+    args = p.parse_args()
+    if args.kind == "deb":
+        document = deb_bom(args.package)
+    else:
+        if not args.components or not args.version:
+            fail("--components and --version are needed for the Windows packages")
+        with open(args.package, "rb") as f:
+            data = f.read()
+        if args.kind == "zip":
+            prefix, files = zip_files(args.package)
+        else:
+            prefix, files = msi_files(args.package)
+        document = bom(
+            args.package,
+            data,
+            windows_main(args.version, args.kind),
+            windows_components(files, args.components, args.version, prefix),
+        )
+    with open(args.out, "w", encoding="utf-8") as f:
+        json.dump(document, f, indent=2, ensure_ascii=False, sort_keys=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
