@@ -16,9 +16,16 @@ PACKAGES=(
 )
 
 # With --windows also what the Windows build needs beyond the compiler: Wine to
-# run its tests and the panel, and the tools that pack the zip and the installer.
+# run its tests and the panel, the tools that pack the zip and the installer and
+# write their notices, and what a release needs: signing (osslsigncode,
+# openssl), comparing two builds (diffoscope-minimal), the bills of materials
+# and their schema check (python3-jsonschema; the schema itself comes with
+# tools/sbom/ from npm, hence npm where no Node.js with npm is installed).
 if [ "${1:-}" = "--windows" ]; then
-  PACKAGES+=(wine wine64 zip unzip wixl msitools)
+  PACKAGES+=(wine wine64 zip unzip wixl msitools
+    python3 python3-olefile python3-fonttools python3-jsonschema
+    osslsigncode openssl diffoscope-minimal xz-utils)
+  command -v npm >/dev/null || PACKAGES+=(npm)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

@@ -2,7 +2,9 @@
 # Installs what is needed, builds, and runs the whole test suite: first the checks
 # that the source folders stay layers and the code is formatted, the normal build
 # and its tests, the Windows build (cross-built with mingw-w64, its tests and the
-# COM-port test under Wine, the zip and the installer and their checks), then the
+# COM-port test under Wine, the zip and the installer and their checks, and the
+# release: built twice alike, signed with a throwaway certificate, its
+# checksums, signatures, bills of materials and licence notices checked), then the
 # whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
 # end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
 # finding fails.
@@ -56,6 +58,10 @@ if [ -n "$mingw_qt" ]; then
   "$root/scripts/package-windows.sh" "$root/build-win"
   "$root/scripts/package-windows-test.sh" "$root/build-win"
   echo "== Windows step: $((SECONDS - start)) s"
+  start=$SECONDS
+  echo "== Release: two builds alike, signed with a throwaway certificate, checked"
+  "$root/scripts/release-test.sh" "$root/build/release-test"
+  echo "== Release step: $((SECONDS - start)) s"
 else
   [ "${ZACHS_WINDOWS:-}" = "required" ] && { echo "Windows: $(mingw_qt_hint)" >&2; exit 1; }
   echo "== Windows: $(mingw_qt_hint)"

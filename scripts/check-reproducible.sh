@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the release of the commit checked out twice, in two fresh clones in two
+# folders, one after the other (so at two times), with different umasks and
+# time zones, and compares the two: every file of the release and the program
+# inside the zip must be the same, byte for byte. On a difference diffoscope
+# (Debian's diffoscope-minimal) shows where, and the check fails.
+#
+#   scripts/check-reproducible.sh [work-dir]        (default build/reproducible)
+#
+# The releases are unsigned (ZACHS_SIGN_* are cleared): a signature is made
+# from a key, not from the commit. Each build takes its time from the commit
+# (SOURCE_DATE_EPOCH unset here). Leaves work-dir/first/ and work-dir/second/:
+# each the clone (zachs-panel/, with its build in build/release-build/) and
+# the release (release/). Prints the SHA-256 of every file of both releases.
+#
+# The Debian package is compared like every other file. Its reproducibility
+# is the concern of scripts/check-deb-reproducible.sh: while the checkout has
+# no such script, a difference in the .deb (and in what is made from it, its
+# bill of materials and its line in SHA256SUMS) is reported but does not fail.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="${1:-$root/build/reproducible}"
+
+fail() {
+  echo "check-reproducible: $*" >&2
+  exit 1
+}
+command -v diffoscope >/dev/null || fail "diffoscope is missing (run scripts/setup.sh --windows)"
+commit="$(git -C "$root" rev-parse HEAD)" || fail "$root is not a git checkout"
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+  echo "check-reproducible: uncommitted changes are not part of the check (it builds $commit)" >&2
+fi
+rm -rf "$work"
+mkdir -p "$work"
+work="$(realpath "$work")"
+started=$SECONDS
+
+# build NAME UMASK TZ: a clone of the commit in work/NAME and its release.
+build() {
+  local dir="$work/$1" t=$SECONDS
+  git clone -q --no-hardlinks "$root" "$dir/zachs-panel"
+  git -C "$dir/zachs-panel" checkout -q --detach "$commit"
+  # The schema for the bills of materials is not needed to make them; the
+  # Qt for mingw-w64 and Qt's sources come from the shared cache.
+  (
+    umask "$2"
+    unset SOURCE_DATE_EPOCH ZACHS_SIGN_PKCS12 ZACHS_SIGN_PASSWORD_FILE ZACHS_RELEASE_DIR ZACHS_RELEASE_BUILD
+    export TZ="$3"
+    ZACHS_RELEASE_DIR="$dir/release" bash "$dir/zachs-panel/scripts/release.sh" >"$dir/release.log" 2>&1
+  ) || { tail -40 "$dir/release.log" >&2; fail "the release in $dir failed (log $dir/release.log)"; }
+  echo "check-reproducible: $1 build in $dir/zachs-panel: $((SECONDS - t)) s" >&2
+}
+build first 0022 UTC
+build second 0002 EST5EDT
+
+a="$work/first/release"
+b="$work/second/release"
+deb_check="$root/scripts/check-deb-reproducible.sh"
+names="$( (cd "$a" && find . -type f -printf '%P\n'; cd "$b" && find . -type f -printf '%P\n') | LC_ALL=C sort -u)"
+failed=0
+deb_differs=no
+report() { # FILE A B
+  echo "  diffoscope $1:" >&2
+  diffoscope --no-progress --text - --max-text-report-size 400000 "$2" "$3" 2>&1 | head -n 60 | sed 's/^/    /' >&2 || true
+}
+for f in $names; do
+  if [ ! -f "$a/$f" ] || [ ! -f "$b/$f" ]; then
+    echo "DIFFERS  $f: only in one of the releases"
+    failed=1
+    continue
+  fi
+  ha="$(sha256sum <"$a/$f" | cut -c1-64)"
+  hb="$(sha256sum <"$b/$f" | cut -c1-64)"
+  if [ "$ha" = "$hb" ]; then
+    echo "same     $ha  $f"
+    continue
+  fi
+  echo "DIFFERS  $f"
+  echo "           first:  $ha"
+  echo "           second: $hb"
+  if [[ $f == *.deb ]]; then deb_differs=yes; fi
+  report "$f" "$a/$f" "$b/$f"
+  case "$f" in
+    *.deb | *.deb.cdx.json | SHA256SUMS)
+      # What follows from the .deb alone is excused with it (see above).
+      if [ ! -f "$deb_check" ] && [ "$deb_differs" = yes ]; then
+        if [ "$f" != SHA256SUMS ] || diff <(grep -v '\.deb' "$a/$f") <(grep -v '\.deb' "$b/$f") >/dev/null; then
+          continue
+        fi
+      fi
+      ;;
+  esac
+  failed=1
+done
+
+# The program inside the zip, on its own.
+zip_name="$( (cd "$a" && ls ./*-windows-x64.zip) | sed 's|^\./||')"
+for side in first second; do
+  mkdir -p "$work/$side/exe"
+  unzip -q -o -j "$work/$side/release/$zip_name" '*/zachs-panel.exe' -d "$work/$side/exe"
+done
+ea="$(sha256sum <"$work/first/exe/zachs-panel.exe" | cut -c1-64)"
+eb="$(sha256sum <"$work/second/exe/zachs-panel.exe" | cut -c1-64)"
+if [ "$ea" = "$eb" ]; then
+  echo "same     $ea  zachs-panel.exe (in the zip)"
+else
+  echo "DIFFERS  zachs-panel.exe (in the zip): $ea / $eb"
+  report zachs-panel.exe "$work/first/exe/zachs-panel.exe" "$work/second/exe/zachs-panel.exe"
+  failed=1
+fi
+
+if [ "$deb_differs" = yes ] && [ ! -f "$deb_check" ]; then
+  echo "check-reproducible: the .deb differs; not failed here: its reproducibility is scripts/check-deb-reproducible.sh's, which this checkout does not have yet"
+fi
+if [ "$failed" != 0 ]; then
+  fail "the two builds of $commit differ ($((SECONDS - started)) s; releases in $a and $b)"
+fi
+echo "check-reproducible: the two builds of $commit are the same, byte for byte ($((SECONDS - started)) s)"
