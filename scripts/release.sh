@@ -70,7 +70,7 @@ work="$(realpath "$work")"
 
 # The Debian package: the panel, the simulator and their installed files only.
 step "the Debian package"
-"$root/scripts/build.sh" "$work/linux" -DZACHS_BUILD_TESTS=OFF >"$work/linux.log" 2>&1 ||
+"$root/scripts/build.sh" "$work/linux" -DZACHS_BUILD_TESTS=OFF -DZACHS_BUILD_DEV_TOOLS=OFF >"$work/linux.log" 2>&1 ||
   { tail -30 "$work/linux.log" >&2; fail "the Linux build failed ($work/linux.log)"; }
 deb="$("$root/scripts/package.sh" "$work/linux" 2>>"$work/linux.log" | tail -n 1)" ||
   { tail -30 "$work/linux.log" >&2; fail "the Debian package failed ($work/linux.log)"; }
@@ -80,7 +80,7 @@ deb="$out/$(basename "$deb")"
 
 # The Windows packages, signed when a certificate is given.
 step "the Windows packages"
-"$root/scripts/build-windows.sh" "$work/windows" -DZACHS_BUILD_TESTS=OFF >"$work/windows.log" 2>&1 ||
+"$root/scripts/build-windows.sh" "$work/windows" -DZACHS_BUILD_TESTS=OFF -DZACHS_BUILD_DEV_TOOLS=OFF >"$work/windows.log" 2>&1 ||
   { tail -30 "$work/windows.log" >&2; fail "the Windows build failed ($work/windows.log)"; }
 mapfile -t made < <(ZACHS_PACKAGE_DIR="$out" "$root/scripts/package-windows.sh" "$work/windows" 2>"$work/package-windows.log")
 [ "${#made[@]}" -ge 2 ] || { tail -30 "$work/package-windows.log" >&2; fail "the Windows packages failed ($work/package-windows.log)"; }
