@@ -47,14 +47,17 @@ void ReceiverWorker::start_reading() {
 }
 
 void ReceiverWorker::write(const QByteArray& bytes) {
-    // Failures are ignored. The write has ended (or was given up) when this
-    // returns, so commands leave in order and none is pending at the shutdown.
+    // Queued behind the commands still waiting; they leave whole and in order as
+    // the line takes them, and this thread never waits for the line. Failures
+    // (the line gone) are ignored.
     if (port_)
         port_->write(bytes);
 }
 
 void ReceiverWorker::shutdown() {
     if (port_) {
+        // Closing lets the commands still waiting leave for a short while (as
+        // below for QSerialPort), then drops them with the port.
         port_->disconnect(this);
         port_->close();
         delete port_;
