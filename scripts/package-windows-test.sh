@@ -197,9 +197,11 @@ check "Qt's DLLs and plugins are copied as Qt has them (differing: ${differing[*
 check "zachs-panel.exe has no time stamp in its header ($(pe_timestamp "$exe"))" [ "$(pe_timestamp "$exe")" = 0 ]
 check "zachs-panel.exe keeps its bytes through a signature and its removal (length a multiple of 8, checksum right)" \
   /usr/bin/python3 "$root/scripts/pe-align.py" --check "$exe"
-zip_times="$(unzip -Z -T -l "$zip_file" | awk 'NF >= 9 && $NF ~ /\// { print $7 }' | sort -u)"
-check "every zip entry has the time $(TZ=UTC date -d "@$SOURCE_DATE_EPOCH" +%Y%m%d.%H%M%S) (found: $(tr '\n' ' ' <<<"$zip_times"))" \
-  [ "$zip_times" = "$(TZ=UTC date -d "@$((SOURCE_DATE_EPOCH / 2 * 2))" +%Y%m%d.%H%M%S)" ]
+# A zip stores times in 2-second steps; zip rounds an odd second up.
+zip_time="$(TZ=UTC date -d "@$(((SOURCE_DATE_EPOCH + 1) / 2 * 2))" +%Y%m%d.%H%M%S)"
+zip_times="$(unzip -Z -T "$zip_file" | awk 'NF >= 8 && $NF ~ /\// { print $(NF - 1) }' | sort -u)"
+check "every zip entry has the last commit's time, $zip_time UTC (found: $(tr '\n' ' ' <<<"$zip_times"))" \
+  [ "$zip_times" = "$zip_time" ]
 
 readme="$folder/LIESMICH.txt"
 check "LIESMICH.txt starts with a UTF-8 byte-order mark" \
