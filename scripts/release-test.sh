@@ -28,6 +28,8 @@
 #   scripts/release-test.sh [work-dir]        (default build/release-test)
 #
 # Prints one line a check and the time each part took; exits 1 when one fails.
+# check WHAT eval '...' expands when the check runs (hence SC2016, SC2034).
+# shellcheck disable=SC2016,SC2034
 set -euo pipefail
 export LC_ALL=C.UTF-8
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -103,7 +105,7 @@ check "the password and the key show up in no log and no file of the release (${
 
 version="$(sed -n 's/^project([A-Za-z0-9_]* VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt" | head -n 1)"
 name="zachs-panel-$version"
-deb="$(cd "$signed" && ls zachs-panel_"${version}"_*.deb 2>/dev/null | head -n 1 || true)"
+deb="$(find "$signed" -maxdepth 1 -name "zachs-panel_${version}_*.deb" -printf '%f\n' | head -n 1)"
 expected="$(printf '%s\n' "$deb" "$deb.cdx.json" "$name-windows-x64.zip" "$name-windows-x64.zip.cdx.json" \
   "$name-windows-x64.msi" "$name-windows-x64.msi.cdx.json" "$name-qt-6.4.2-source.tar.xz" CHANGELOG.md SHA256SUMS | LC_ALL=C sort)"
 actual="$(cd "$signed" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
