@@ -6,6 +6,9 @@
 # (Debian's diffoscope-minimal) shows where, and the check fails.
 #
 #   scripts/check-reproducible.sh [work-dir]        (default build/reproducible)
+#   scripts/check-reproducible.sh --compare RELEASE-1 RELEASE-2
+#       compares two release folders built elsewhere (another machine, an
+#       independent builder) the same way, without building
 #
 # The releases are unsigned (ZACHS_SIGN_* are cleared): a signature is made
 # from a key, not from the commit. Each build takes its time from the commit
@@ -20,6 +23,16 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 root="$(cd "$(dirname "$0")/.." && pwd)"
+compare_only=""
+if [ "${1:-}" = "--compare" ]; then
+  if [ "$#" != 3 ] || [ ! -d "$2" ] || [ ! -d "$3" ]; then
+    echo "check-reproducible: --compare RELEASE-1 RELEASE-2" >&2
+    exit 2
+  fi
+  compare_only=yes
+  a="$(realpath "$2")"
+  b="$(realpath "$3")"
+fi
 work="${1:-$root/build/reproducible}"
 
 fail() {
@@ -27,6 +40,8 @@ fail() {
   exit 1
 }
 command -v diffoscope >/dev/null || fail "diffoscope is missing (run scripts/setup.sh --windows)"
+started=$SECONDS
+if [ -z "$compare_only" ]; then
 commit="$(git -C "$root" rev-parse HEAD)" || fail "$root is not a git checkout"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   echo "check-reproducible: uncommitted changes are not part of the check (it builds $commit)" >&2
@@ -34,7 +49,6 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 work="$(realpath "$work")"
-started=$SECONDS
 
 # build NAME UMASK TZ: a clone of the commit in work/NAME and its release.
 build() {
@@ -53,13 +67,17 @@ build() {
 }
 build first 0022 UTC
 build second 0002 EST5EDT
-
 a="$work/first/release"
 b="$work/second/release"
+fi
+
 deb_check="$root/scripts/check-deb-reproducible.sh"
 names="$( (cd "$a" && find . -type f -printf '%P\n'; cd "$b" && find . -type f -printf '%P\n') | LC_ALL=C sort -u)"
 failed=0
 deb_differs=no
+for f in $names; do
+  if [[ $f == *.deb ]] && ! cmp -s "$a/$f" "$b/$f"; then deb_differs=yes; fi
+done
 report() { # FILE A B
   echo "  diffoscope $1:" >&2
   diffoscope --no-progress --text - --max-text-report-size 400000 "$2" "$3" 2>&1 | head -n 60 | sed 's/^/    /' >&2 || true
@@ -79,7 +97,6 @@ for f in $names; do
   echo "DIFFERS  $f"
   echo "           first:  $ha"
   echo "           second: $hb"
-  if [[ $f == *.deb ]]; then deb_differs=yes; fi
   report "$f" "$a/$f" "$b/$f"
   case "$f" in
     *.deb | *.deb.cdx.json | SHA256SUMS)
@@ -95,25 +112,32 @@ for f in $names; do
 done
 
 # The program inside the zip, on its own.
-zip_name="$( (cd "$a" && ls ./*-windows-x64.zip) | sed 's|^\./||')"
-for side in first second; do
-  mkdir -p "$work/$side/exe"
-  unzip -q -o -j "$work/$side/release/$zip_name" '*/zachs-panel.exe' -d "$work/$side/exe"
+exe_dir="$(mktemp -d)"
+trap 'rm -rf "$exe_dir"' EXIT
+zip_name="$(find "$a" -maxdepth 1 -name '*-windows-x64.zip' -printf '%f\n' | head -n 1)"
+for side in a b; do
+  mkdir -p "$exe_dir/$side"
+  [ -f "${!side}/$zip_name" ] && unzip -q -o -j "${!side}/$zip_name" '*/zachs-panel.exe' -d "$exe_dir/$side"
 done
-ea="$(sha256sum <"$work/first/exe/zachs-panel.exe" | cut -c1-64)"
-eb="$(sha256sum <"$work/second/exe/zachs-panel.exe" | cut -c1-64)"
+ea="$(sha256sum <"$exe_dir/a/zachs-panel.exe" | cut -c1-64)" || ea=missing
+eb="$(sha256sum <"$exe_dir/b/zachs-panel.exe" | cut -c1-64)" || eb=missing
 if [ "$ea" = "$eb" ]; then
   echo "same     $ea  zachs-panel.exe (in the zip)"
 else
   echo "DIFFERS  zachs-panel.exe (in the zip): $ea / $eb"
-  report zachs-panel.exe "$work/first/exe/zachs-panel.exe" "$work/second/exe/zachs-panel.exe"
+  report zachs-panel.exe "$exe_dir/a/zachs-panel.exe" "$exe_dir/b/zachs-panel.exe"
   failed=1
 fi
 
 if [ "$deb_differs" = yes ] && [ ! -f "$deb_check" ]; then
   echo "check-reproducible: the .deb differs; not failed here: its reproducibility is scripts/check-deb-reproducible.sh's, which this checkout does not have yet"
 fi
+what="the two builds${commit:+ of $commit}"
 if [ "$failed" != 0 ]; then
-  fail "the two builds of $commit differ ($((SECONDS - started)) s; releases in $a and $b)"
+  fail "$what differ ($((SECONDS - started)) s; releases in $a and $b)"
 fi
-echo "check-reproducible: the two builds of $commit are the same, byte for byte ($((SECONDS - started)) s)"
+if [ "$deb_differs" = yes ]; then
+  echo "check-reproducible: $what are the same, byte for byte, but for the Debian package ($((SECONDS - started)) s)"
+else
+  echo "check-reproducible: $what are the same, byte for byte ($((SECONDS - started)) s)"
+fi
