@@ -5,7 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
+  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils lintian
+  reuse diffoscope-minimal
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb-xkb-dev
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite: first the checks
 # that the source folders stay layers and the code is formatted, the normal build
-# and its tests, the Windows build (cross-built with mingw-w64, its tests and the
-# COM-port test under Wine, the zip and the installer and their checks), then the
-# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
+# and its tests, the Debian package from that build and its checks (lintian among
+# them), the Windows build (cross-built with mingw-w64, its tests and the COM-port
+# test under Wine, the zip and the installer and their checks), then the whole
+# suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
 # end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
 # finding fails.
 #
@@ -37,6 +38,11 @@ echo "== layers and formatting"
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
+
+echo "== Debian package from the normal build, and its checks"
+start=$SECONDS
+"$root/scripts/package-test.sh" "$root/build"
+echo "== Debian package step: $((SECONDS - start)) s"
 
 echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
 "$root/scripts/check-windows.sh"
