@@ -17,11 +17,6 @@
 
 include(GNUInstallDirs)
 
-# Folders made by the installation are rwxr-xr-x whatever the umask, so the
-# package is the same whoever builds it.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 # ---------------------------------------------------------------------------
 # Package version: the VERSION of project() in the top CMakeLists.txt, the one
 # place the number is written (the panel shows it as "v" + the number, from the

@@ -21,6 +21,10 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   fi
 fi
 export SOURCE_DATE_EPOCH
+# The folders CPack stages and the members of the archive are made with the
+# umask's permissions: rwxr-xr-x and rw-r--r-- whoever builds, as
+# dpkg-buildpackage does.
+umask 022
 
 if ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
   echo "package.sh: dpkg-shlibdeps not found; install the Debian package dpkg-dev" >&2
