@@ -186,6 +186,56 @@ private slots:
         QCOMPARE(gui->usb_watchdog().state(), UsbWatchdog::State::Disconnected);
     }
 
+    // The line stalls (the controller takes none of the panel's bytes) while the
+    // operator holds the jog buttons and presses STOP. The commands wait for the
+    // line and none is lost, cut or stuck: once it moves, the controller receives
+    // them whole and in order, and nothing else. The display goes on meanwhile.
+    void commands_wait_through_a_stalled_line_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("received");
+        QTest::newRow("AUF held, STOP")
+            << QStringList{"btn_up"} << QStringList{"CMD U", "CMD u", "CMD S"};
+        QTest::newRow("AUF held, AB held, STOP")
+            << QStringList{"btn_up", "btn_down"}
+            << QStringList{"CMD U", "CMD u", "CMD D", "CMD d", "CMD S"};
+    }
+    void commands_wait_through_a_stalled_line() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, received);
+        // Long enough that the buttons are pressed well inside it.
+        const int stall_ms = 3000;
+        start_and_connect({QStringLiteral("--time-scale"), QStringLiteral("20")});
+        QTRY_VERIFY_WITH_TIMEOUT(gui->sequencer().homed() &&
+                                     label_text(gui.get(), "label_moving") ==
+                                         QLatin1String("steht"),
+                                 10000);
+        sim->clear_commands();
+        sim->control(QStringLiteral("stall %1").arg(stall_ms));
+        const QString stalled = QStringLiteral("STALL %1").arg(stall_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->output().contains(stalled), 3000);
+        for (const QString& name : held) {
+            RoundButton* button = find<RoundButton>(gui.get(), name);
+            testkit::press(button);
+            QTest::qWait(150);
+            testkit::release(button);
+        }
+        testkit::press(find<RoundButton>(gui.get(), "btn_stop"));
+        testkit::release(find<RoundButton>(gui.get(), "btn_stop"));
+        // Sent while the line is stalled: nothing has arrived yet.
+        QVERIFY2(sim->output() == QStringList{stalled},
+                 qPrintable("the line moved before the buttons were pressed: " +
+                            sim->output().join('|')));
+        // The display goes on: the controller's lines still reach the panel.
+        find<QLabel>(gui.get(), "label_state")->setText(QStringLiteral("-"));
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"),
+                                  QStringLiteral("STATE_NORMAL"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->output().size() >= 2 + received.size(), stall_ms + 5000);
+        QTest::qWait(300);
+        const QStringList expected = QStringList{stalled, QStringLiteral("STALL end")} + received;
+        QCOMPARE(sim->output(), expected);
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
     // Silence, the time-out look, and recovery to "USB OK".
     void silence_and_recovery() {
         start_and_connect({});

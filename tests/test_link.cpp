@@ -219,6 +219,93 @@ private slots:
         QCOMPARE(peer.received(), expected);
     }
 
+    // The line stalls (the controller takes no bytes): commands written meanwhile
+    // wait, and once the line moves the controller receives them whole, in order,
+    // and nothing else. The receiver reads on meanwhile.
+    void commands_wait_for_a_stalled_line_data() {
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<QStringList>("received");
+        QTest::newRow("jog up and stop")
+            << QList<QByteArray>{"U", "u", "S"} << QStringList{"CMD U", "CMD u", "CMD S"};
+        QTest::newRow("speed, go-to, stop") << QList<QByteArray>{"V0.50\n", "G98765\n", "S"}
+                                            << QStringList{"CMD V0.50", "CMD G98765", "CMD S"};
+        QList<QByteArray> many;
+        QStringList many_received;
+        for (int i = 0; i < 200; ++i) {
+            many << "G" + QByteArray::number(1000 + i) + "\n";
+            many_received << QStringLiteral("CMD G%1").arg(1000 + i);
+        }
+        QTest::newRow("200 go-tos") << many << many_received;
+    }
+    void commands_wait_for_a_stalled_line() {
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(QStringList, received);
+        testkit::SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.last_error()));
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(sim.port(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        QVERIFY(wait_records(q, 1));
+        // Long enough that the commands are written well inside it.
+        const QString stalled = QStringLiteral("STALL 2500");
+        sim.control(QStringLiteral("stall 2500"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.output().contains(stalled), 3000);
+        for (const QByteArray& c : commands)
+            conn->write(c);
+        // The controller's lines still come in while the commands wait.
+        drain(q);
+        QVERIFY(wait_records(q, 2));
+        QVERIFY(conn->receiver_running());
+        QVERIFY2(sim.output() == QStringList{stalled},
+                 qPrintable("the line moved before the commands were written: " +
+                            sim.output().join('|')));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.output().size() >= 2 + received.size(), 8000);
+        QTest::qWait(200);
+        const QStringList expected = QStringList{stalled, QStringLiteral("STALL end")} + received;
+        QCOMPARE(sim.output(), expected);
+        QVERIFY(conn->receiver_running());
+        // The line moves again: a command now leaves by itself.
+        sim.clear_commands();
+        conn->write("H\n");
+        QVERIFY(sim.wait_for_command(QStringLiteral("H"), 3000));
+        QCOMPARE(sim.output(), QStringList{QStringLiteral("CMD H")});
+        conn->close();
+        QVERIFY(SerialConnection::join_receivers(q, 2000));
+    }
+
+    // Closing while the line is stalled: the receiver gives the waiting commands a
+    // moment, then drops them with the port and ends without waiting for the
+    // line; the controller never receives them. A new connection's commands
+    // leave once the line moves.
+    void close_during_a_stall_drops_waiting_commands() {
+        testkit::SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.last_error()));
+        StatusQueue q;
+        QString error;
+        auto conn = SerialConnection::open(sim.port(), q, &error);
+        QVERIFY2(conn, qPrintable(error));
+        QVERIFY(wait_records(q, 1));
+        sim.control(QStringLiteral("stall 4000"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.output().contains(QStringLiteral("STALL 4000")), 3000);
+        conn->write("U");
+        conn->write("G98765\n");
+        conn->close();
+        // Far less than the stall: the receiver did not wait for the line.
+        QVERIFY(SerialConnection::join_receivers(q, 2000));
+        QVERIFY2(sim.output() == QStringList{QStringLiteral("STALL 4000")},
+                 qPrintable("the line moved before the connection was closed: " +
+                            sim.output().join('|')));
+        auto next = SerialConnection::open(sim.port(), q, &error);
+        QVERIFY2(next, qPrintable(error));
+        next->write("S");
+        QTRY_VERIFY_WITH_TIMEOUT(sim.output().size() >= 3, 8000);
+        QTest::qWait(200);
+        QCOMPARE(sim.output(), (QStringList{"STALL 4000", "STALL end", "CMD S"}));
+        next->close();
+        QVERIFY(SerialConnection::join_receivers(q, 2000));
+    }
+
     // A hang-up of the peer ends the receiver silently; writing still does not fail.
     void hang_up_ends_receiver() {
         PtyPeer peer;

@@ -121,22 +121,26 @@ private slots:
         QTest::addColumn<bool>("down");
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("family");
-        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("size");
         const QString arial = QStringLiteral("Arial");
-        QTest::newRow("rest") << "btn_connect" << false << false << "#6f8db7" << arial << true;
-        QTest::newRow("hover") << "btn_connect" << true << false << "#88a3c8" << arial << true;
-        QTest::newRow("pressed") << "btn_connect" << false << true << "#5f7fae" << arial << true;
+        const int text = UI_FONT_SIZE_PT;
+        QTest::newRow("rest") << "btn_connect" << false << false << "#6f8db7" << arial << text;
+        QTest::newRow("hover") << "btn_connect" << true << false << "#88a3c8" << arial << text;
+        QTest::newRow("pressed") << "btn_connect" << false << true << "#5f7fae" << arial << text;
         QTest::newRow("hover and pressed")
-            << "btn_connect" << true << true << "#88a3c8" << arial << true;
-        // The wastebasket comes from the carried symbol font.
+            << "btn_connect" << true << true << "#88a3c8" << arial << text;
+        // The wastebasket comes from the carried symbol font, a little larger than
+        // the texts, so that its thin strokes read like the words beside it.
+        const QString sym = SYMBOL_FONT_FAMILY;
+        const int sign = UI_FONT_SIZE_PT + 4;
         QTest::newRow("trash rest")
-            << "btn_clear_pos1" << false << false << "#3a5883" << SYMBOL_FONT_FAMILY << false;
+            << "btn_clear_pos1" << false << false << "#3a5883" << sym << sign;
         QTest::newRow("trash hover")
-            << "btn_clear_pos1" << true << false << "#4b6a97" << SYMBOL_FONT_FAMILY << false;
+            << "btn_clear_pos1" << true << false << "#4b6a97" << sym << sign;
         QTest::newRow("trash pressed")
-            << "btn_clear_pos1" << false << true << "#2f4566" << SYMBOL_FONT_FAMILY << false;
+            << "btn_clear_pos1" << false << true << "#2f4566" << sym << sign;
         QTest::newRow("trash hover and pressed")
-            << "btn_clear_pos1" << true << true << "#4b6a97" << SYMBOL_FONT_FAMILY << false;
+            << "btn_clear_pos1" << true << true << "#4b6a97" << sym << sign;
     }
     void push_button_styles() {
         QFETCH(QString, name);
@@ -144,7 +148,7 @@ private slots:
         QFETCH(bool, down);
         QFETCH(QString, colour);
         QFETCH(QString, family);
-        QFETCH(bool, bold);
+        QFETCH(int, size);
         auto* b = find<QPushButton>(gui.get(), name);
         // Real pointer moves: hover is the pointer over the button.
         QTest::mouseMove(hover ? static_cast<QWidget*>(b) : find<QLabel>(gui.get(), "footer"));
@@ -161,8 +165,8 @@ private slots:
         b->setDown(false);
         const QFont f = b->font();
         QCOMPARE(f.family(), family);
-        QCOMPARE(f.bold(), bold);
-        QCOMPARE(f.pointSize(), UI_FONT_SIZE_PT);
+        QVERIFY(f.bold());
+        QCOMPARE(f.pointSize(), size);
     }
 
     // The wastebasket is drawn from the font the panel carries, whatever fonts the

@@ -56,8 +56,8 @@ private slots:
         qInfo("%d font families offered: %s", int(families.size()),
               qPrintable(families.join(QStringLiteral(", "))));
         QVERIFY(!families.isEmpty());
-        const QStringList expected = qEnvironmentVariable("ZACHS_EXPECT_FONTS")
-                                         .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList expected =
+            qEnvironmentVariable("ZACHS_EXPECT_FONTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString& family : expected)
             QVERIFY2(families.contains(family.trimmed(), Qt::CaseInsensitive),
                      qPrintable(family + QStringLiteral(" is not offered")));

@@ -44,7 +44,7 @@ QString panel_style_sheet() {
                "QPushButton:pressed:!hover { background: #5f7fae; }\n"
                "QPushButton:disabled { color: #4f5f78; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"] { background: #3a5883; color: white;"
-               " padding: 4px 6px; font-family: \"%5\"; font-weight: normal; }\n"
+               " padding: 4px 6px; font-family: \"%5\"; font-weight: bold; font-size: %6pt; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"]:hover { background: #4b6a97;"
                " color: white; }\n"
                "QPushButton[styleVariant=\"Trash.TButton\"]:pressed:!hover { background: #2f4566; "
@@ -56,7 +56,8 @@ QString panel_style_sheet() {
                "QComboBox QAbstractItemView { background: #3a5883; color: %3; }\n")
         .arg(THEME_WINDOW_BG, THEME_PANEL_BG, THEME_TEXT)
         .arg(UI_FONT_SIZE_PT)
-        .arg(SYMBOL_FONT_FAMILY);
+        .arg(SYMBOL_FONT_FAMILY)
+        .arg(UI_FONT_SIZE_PT + 4);
 }
 
 QPoint centred_over(const QRect& main_area, const QSize& dialog) {

@@ -4,6 +4,14 @@
 
 #ifdef _WIN32
 #include "link/win_serial_port.h"
+#else
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 #include <QThread>
@@ -39,14 +47,17 @@ void ReceiverWorker::start_reading() {
 }
 
 void ReceiverWorker::write(const QByteArray& bytes) {
-    // Failures are ignored. The write has ended (or was given up) when this
-    // returns, so commands leave in order and none is pending at the shutdown.
+    // Queued behind the commands still waiting; they leave whole and in order as
+    // the line takes them, and this thread never waits for the line. Failures
+    // (the line gone) are ignored.
     if (port_)
         port_->write(bytes);
 }
 
 void ReceiverWorker::shutdown() {
     if (port_) {
+        // Closing lets the commands still waiting leave for a short while (as
+        // below for QSerialPort), then drops them with the port.
         port_->disconnect(this);
         port_->close();
         delete port_;
@@ -78,6 +89,9 @@ bool ReceiverWorker::open_port(const QString& name, QString* error) {
         return false;
     }
     port_->clearError();
+    write_ready_ = new QSocketNotifier(port_->handle(), QSocketNotifier::Write, this);
+    write_ready_->setEnabled(false);
+    QObject::connect(write_ready_, &QSocketNotifier::activated, this, [this] { send_waiting(); });
     return true;
 }
 
@@ -89,19 +103,54 @@ void ReceiverWorker::start_reading() {
 
 void ReceiverWorker::write(const QByteArray& bytes) {
     if (port_ && port_->isOpen()) {
-        // Failures are ignored. Flushing hands the bytes to the driver now
-        // instead of at the next turn of this thread's event loop.
-        port_->write(bytes);
-        port_->flush();
+        // Behind the commands still waiting; as much as the line takes leaves now.
+        writes_.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        send_waiting();
+    }
+}
+
+void ReceiverWorker::send_waiting() {
+    if (!port_ || !port_->isOpen())
+        return;
+    for (;;) {
+        const std::string_view bytes = writes_.start();
+        if (bytes.empty()) {
+            write_ready_->setEnabled(false);
+            return;
+        }
+        const ssize_t n = ::write(int(port_->handle()), bytes.data(), bytes.size());
+        writes_.finished(n > 0 ? std::size_t(n) : 0);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            // The line takes nothing now (stalled, flow held): the rest waits.
+            write_ready_->setEnabled(true);
+            return;
+        }
+        // The line is gone (the peer hung up, the adapter was unplugged): what
+        // waits is dropped; the read notices the hang-up. Failures are ignored.
+        writes_.clear();
+        write_ready_->setEnabled(false);
+        return;
     }
 }
 
 void ReceiverWorker::shutdown() {
     if (port_) {
-        // Commands sent before the close still leave: closing would drop what
-        // the port has not written yet.
-        if (port_->bytesToWrite() > 0)
-            port_->waitForBytesWritten(200);
+        // Commands sent before the close still leave when the line takes them
+        // soon; what it has not taken then is dropped with the port.
+        const QDeadlineTimer deadline(CLOSE_WRITE_WAIT_MS);
+        while (writes_.pending() > 0 && !deadline.hasExpired()) {
+            pollfd ready{int(port_->handle()), POLLOUT, 0};
+            const int rc = ::poll(&ready, 1, int(deadline.remainingTime()));
+            if (rc < 0 && errno != EINTR)
+                break;
+            if (rc > 0)
+                send_waiting();
+        }
+        writes_.clear();
+        delete write_ready_;
+        write_ready_ = nullptr;
         port_->disconnect(this);
         port_->close();
         delete port_;

@@ -3,6 +3,7 @@
 // port there, cuts and parses what arrives and puts the records on the queue.
 
 #include "core/protocol.h"
+#include "core/write_queue.h"
 #include "link/status_queue.h"
 
 #include <QByteArray>
@@ -14,6 +15,10 @@
 #include <future>
 #include <memory>
 
+#ifndef _WIN32
+class QSocketNotifier;
+#endif
+
 namespace zachs {
 
 #ifdef _WIN32
@@ -22,8 +27,18 @@ class WinSerialPort;
 
 // Lives on the receiver thread and owns the port there: a QSerialPort, and on
 // Windows a WinSerialPort (the Win32 serial API, see win_serial_port.h).
+//
+// Commands never make this thread wait for the line: they are queued and leave
+// whole and in order as the line takes them, however long it does not (a stalled
+// line, flow held). On Linux they are written to the port's descriptor from a
+// WriteQueue as it takes them, told by a write notifier (QSerialPort 6.4 takes a
+// full line, EAGAIN, for a lost device and would end the receiver). At the
+// shutdown the commands still waiting get CLOSE_WRITE_WAIT_MS to leave, then are
+// dropped with the port.
 class ReceiverWorker : public QObject {
 public:
+    static constexpr int CLOSE_WRITE_WAIT_MS = 200;
+
     // `shutdown_handed_over` becomes ready once the GUI thread has finished handing
     // over the shutdown request (see shutdown()).
     ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,
@@ -48,8 +63,13 @@ private:
 #else
     void read_available();
     void on_error(QSerialPort::SerialPortError e);
+    // Writes what waits until the line takes no more; the notifier tells when it
+    // takes more again.
+    void send_waiting();
 
     QSerialPort* port_ = nullptr;
+    WriteQueue writes_;
+    QSocketNotifier* write_ready_ = nullptr;
 #endif
 
     StatusQueue& queue_;

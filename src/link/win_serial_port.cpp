@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
 namespace zachs {
 
 // Everything that names a Win32 type. A request still pending holds on to its
-// OVERLAPPED (and a write to its bytes) until it has finished.
+// OVERLAPPED (and a write to the queue's bytes in flight) until it has finished.
 struct WinSerialPort::Io {
     HANDLE port = INVALID_HANDLE_VALUE;
     HANDLE read_event = nullptr;
@@ -19,9 +20,9 @@ struct WinSerialPort::Io {
     OVERLAPPED read_request{};
     OVERLAPPED write_request{};
     std::array<char, READ_CHUNK> read_buffer{};
-    QByteArray write_bytes;
-    bool write_pending = false;
+    WriteQueue writes;
     QWinEventNotifier* read_done = nullptr;
+    QWinEventNotifier* write_done = nullptr;
 };
 
 namespace {
@@ -34,7 +35,17 @@ bool settle(HANDLE port, OVERLAPPED* request, DWORD ms) {
 }
 } // namespace
 
-WinSerialPort::WinSerialPort(QObject* parent) : QObject(parent) {}
+WinSerialPort::WinSerialPort(QObject* parent) : QObject(parent) {
+    read_pause_.setSingleShot(true);
+    read_pause_.setInterval(ZeroReadGuard::PAUSE_MS);
+    connect(&read_pause_, &QTimer::timeout, this, [this] {
+        if (is_open() && !reading_ && !hung_up_seen_)
+            start_read();
+    });
+    write_pause_.setSingleShot(true);
+    write_pause_.setInterval(ZeroReadGuard::PAUSE_MS);
+    connect(&write_pause_, &QTimer::timeout, this, [this] { start_write(); });
+}
 
 WinSerialPort::~WinSerialPort() {
     close();
@@ -63,9 +74,14 @@ bool WinSerialPort::is_open() const {
     return io_ && io_->port != INVALID_HANDLE_VALUE;
 }
 
+qsizetype WinSerialPort::bytes_to_write() const {
+    return io_ ? qsizetype(io_->writes.pending()) : 0;
+}
+
 bool WinSerialPort::open(const QString& name, QString* error) {
     close();
     hung_up_seen_ = false;
+    zero_reads_ = ZeroReadGuard(READ_WAIT_MS);
     auto fail = [&](DWORD code) {
         if (error)
             *error = system_message(code);
@@ -108,6 +124,14 @@ bool WinSerialPort::open(const QString& name, QString* error) {
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     dcb.fOutX = FALSE;
     dcb.fInX = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    // Unused without XON/XOFF, but a driver refuses the whole state when the two
+    // characters are equal (a DCB of zeros): the usual ones, and the limits
+    // Windows' own serial driver starts with for a queue of READ_CHUNK bytes.
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.XonLim = WORD(READ_CHUNK / 2);
+    dcb.XoffLim = WORD(READ_CHUNK / 8);
     // Every byte as it came: no error replacement, no dropped zero bytes, and an
     // error on the line does not stop reading and writing.
     dcb.fErrorChar = FALSE;
@@ -116,21 +140,27 @@ bool WinSerialPort::open(const QString& name, QString* error) {
     if (!SetCommState(port, &dcb))
         return fail(GetLastError());
 
+    // Writes never time out: a command waits for a line that does not move.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = READ_WAIT_MS;
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = WRITE_WAIT_MS;
+    timeouts.WriteTotalTimeoutConstant = 0;
     if (!SetCommTimeouts(port, &timeouts))
         return fail(GetLastError());
 
     // What the driver holds from before is old: the controller sends its state
-    // anew every period.
-    if (!PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR))
-        return fail(GetLastError());
+    // anew every period. A driver that cannot purge still works: at worst the
+    // first line read is an old one.
+    PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
     DWORD errors = 0;
     ClearCommError(port, &errors, nullptr);
+
+    // Its activations come through this thread's event loop (open() runs on the
+    // thread that owns the port).
+    io_->write_done = new QWinEventNotifier(io_->write_event, this);
+    connect(io_->write_done, &QWinEventNotifier::activated, this, [this] { write_finished(); });
     return true;
 }
 
@@ -156,6 +186,7 @@ void WinSerialPort::start_read() {
     io_->read_request = OVERLAPPED{};
     io_->read_request.hEvent = io_->read_event;
     ResetEvent(io_->read_event);
+    read_started_.start();
     if (!ReadFile(io_->port, io_->read_buffer.data(), wanted, nullptr, &io_->read_request) &&
         GetLastError() != ERROR_IO_PENDING) {
         lose_line();
@@ -179,64 +210,137 @@ void WinSerialPort::read_finished() {
         return;
     }
     reading_ = false;
-    // No bytes: the read's time-out passed on a quiet line.
+    // The event stays set until the next read; the notifier must not fire again
+    // meanwhile.
+    ResetEvent(io_->read_event);
+    // No bytes after the read's time-out: a quiet line.
     if (n > 0)
         emit bytes_arrived(QByteArray(io_->read_buffer.data(), qsizetype(n)));
-    if (is_open() && !reading_ && !hung_up_seen_)
+    if (!is_open() || reading_ || hung_up_seen_)
+        return;
+    if (zero_reads_.read_returned(n, read_started_.elapsed()) == ZeroReadGuard::Next::ReadNow) {
         start_read();
+        return;
+    }
+    // Nothing, at once, again and again: a pulled adapter whose driver still
+    // answers reads, or a line that is only quiet.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(io_->port, &dcb)) {
+        lose_line();
+        return;
+    }
+    read_pause_.start();
 }
 
 void WinSerialPort::lose_line() {
     if (hung_up_seen_)
         return;
     hung_up_seen_ = true;
+    read_pause_.stop();
+    write_pause_.stop();
     if (io_ && io_->read_done)
         io_->read_done->setEnabled(false);
     emit hung_up();
 }
 
 bool WinSerialPort::write(const QByteArray& bytes) {
-    if (!is_open() || hung_up_seen_ || io_->write_pending)
+    if (!is_open() || hung_up_seen_)
         return false;
-    if (bytes.isEmpty())
-        return true;
-    io_->write_bytes = bytes;
+    io_->writes.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    start_write();
+    return true;
+}
+
+void WinSerialPort::start_write() {
+    if (!is_open() || hung_up_seen_ || io_->writes.in_flight() || write_pause_.isActive())
+        return;
+    const std::string_view bytes = io_->writes.start();
+    if (bytes.empty())
+        return;
     io_->write_request = OVERLAPPED{};
     io_->write_request.hEvent = io_->write_event;
     ResetEvent(io_->write_event);
-    if (!WriteFile(io_->port, io_->write_bytes.constData(), DWORD(io_->write_bytes.size()), nullptr,
-                   &io_->write_request) &&
-        GetLastError() != ERROR_IO_PENDING)
-        return false;
-    io_->write_pending = true;
-    if (WaitForSingleObject(io_->write_event, WRITE_WAIT_MS) != WAIT_OBJECT_0) {
-        // Given up; the request keeps its bytes until it has really ended.
-        CancelIoEx(io_->port, &io_->write_request);
-        if (!settle(io_->port, &io_->write_request, WRITE_WAIT_MS))
+    if (!WriteFile(io_->port, bytes.data(), DWORD(bytes.size()), nullptr, &io_->write_request) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        // Refused outright: the driver holds nothing of it. The line is gone.
+        io_->writes.clear();
+        lose_line();
+    }
+    // Finished at once or later: either way its event is set, and
+    // write_finished() takes the outcome.
+}
+
+void WinSerialPort::write_finished() {
+    if (!is_open() || !io_->writes.in_flight())
+        return;
+    DWORD n = 0;
+    if (!GetOverlappedResult(io_->port, &io_->write_request, &n, FALSE)) {
+        if (GetLastError() == ERROR_IO_INCOMPLETE)
+            return;
+        // The write failed: the line is gone, and what waits with it.
+        io_->writes.clear();
+        ResetEvent(io_->write_event);
+        lose_line();
+        return;
+    }
+    io_->writes.finished(n);
+    ResetEvent(io_->write_event);
+    // A write that took nothing is tried again after a pause, not at once.
+    if (n == 0)
+        write_pause_.start(ZeroReadGuard::PAUSE_MS);
+    else
+        start_write();
+}
+
+bool WinSerialPort::drain_writes(unsigned long ms) {
+    QElapsedTimer waited;
+    waited.start();
+    write_pause_.stop();
+    for (;;) {
+        start_write();
+        if (!io_->writes.in_flight())
+            return io_->writes.pending() == 0;
+        const qint64 left = qint64(ms) - waited.elapsed();
+        if (left <= 0 || WaitForSingleObject(io_->write_event, DWORD(left)) != WAIT_OBJECT_0)
+            return false;
+        DWORD n = 0;
+        if (!GetOverlappedResult(io_->port, &io_->write_request, &n, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                continue;
+            io_->writes.clear();
+            return false;
+        }
+        io_->writes.finished(n);
+        if (n == 0)
             return false;
     }
-    io_->write_pending = false;
-    DWORD written = 0;
-    const bool done = GetOverlappedResult(io_->port, &io_->write_request, &written, FALSE);
-    io_->write_bytes.clear();
-    return done && written == DWORD(bytes.size());
 }
 
 void WinSerialPort::close() {
+    read_pause_.stop();
+    write_pause_.stop();
     if (!io_)
         return;
     // No notification after this; one already on its way is dropped with the
     // notifier.
     delete io_->read_done;
     io_->read_done = nullptr;
+    delete io_->write_done;
+    io_->write_done = nullptr;
     bool settled = true;
     if (io_->port != INVALID_HANDLE_VALUE) {
-        if (reading_ || io_->write_pending) {
+        // Commands sent before the close still leave when the line takes them
+        // soon; what it has not taken then is dropped with the port.
+        if (!hung_up_seen_ && io_->writes.pending() > 0)
+            drain_writes(CLOSE_WRITE_WAIT_MS);
+        const bool write_pending = io_->writes.in_flight();
+        if (reading_ || write_pending) {
             CancelIoEx(io_->port, nullptr);
             if (reading_)
-                settled = settle(io_->port, &io_->read_request, WRITE_WAIT_MS) && settled;
-            if (io_->write_pending)
-                settled = settle(io_->port, &io_->write_request, WRITE_WAIT_MS) && settled;
+                settled = settle(io_->port, &io_->read_request, SETTLE_WAIT_MS) && settled;
+            if (write_pending)
+                settled = settle(io_->port, &io_->write_request, SETTLE_WAIT_MS) && settled;
         }
         CloseHandle(io_->port);
         io_->port = INVALID_HANDLE_VALUE;
@@ -248,7 +352,8 @@ void WinSerialPort::close() {
         CloseHandle(io_->write_event);
     if (!settled) {
         // A driver that has not ended a cancelled request may still write into its
-        // OVERLAPPED: that block is left to it.
+        // OVERLAPPED (and a write read from the queue's bytes): that block is left
+        // to it.
         static_cast<void>(io_.release());
         return;
     }

@@ -129,6 +129,19 @@ public:
     // The commands received after the first `from`.
     QStringList commands_since(qsizetype from) const { return commands().mid(from); }
 
+    // Every line of the simulator's output after PORT ("CMD U", "STALL 3000",
+    // "STALL end", ...), in order.
+    QStringList output() const {
+        QFile file(log_);
+        QStringList out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty() && !line.startsWith("PORT "))
+                out << QString::fromLatin1(line);
+        return out;
+    }
+
     // Waits until the commands after the first `from` are `expected`, or the time is
     // up; returns what they are then.
     QStringList wait_for(qsizetype from, const QStringList& expected, int timeout_ms) const {
@@ -197,6 +210,33 @@ private:
                 label_text(gui.get(), "label_state") == QLatin1String("STATE_NORMAL") &&
                 label_text(gui.get(), "label_moving") == QLatin1String("steht"),
             20000);
+    }
+
+    // Waits until the axis is homed and stands still in STATE_NORMAL, and the
+    // panel has sent nothing for a second: a new connection's homing request
+    // (200 ms after it opened) and a go-to after a homing run (50 ms after it
+    // ended, or a homing again after a NOT_HOMED answer) come sooner.
+    void wait_settled() {
+        QElapsedTimer waited;
+        waited.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype seen = sim->commands().size();
+        while (waited.elapsed() < 30000) {
+            QTest::qWait(50);
+            const qsizetype now = sim->commands().size();
+            if (now != seen) {
+                seen = now;
+                quiet.restart();
+            }
+            if (quiet.elapsed() >= 1000 && gui->sequencer().homed() &&
+                label_text(gui.get(), "label_state") == QLatin1String("STATE_NORMAL") &&
+                label_text(gui.get(), "label_moving") == QLatin1String("steht"))
+                return;
+        }
+        QFAIL(qPrintable("the panel did not settle: " + sim->commands().mid(seen - 5).join(' ') +
+                         ", " + label_text(gui.get(), "label_state") + ", " +
+                         label_text(gui.get(), "label_moving")));
     }
 
 private slots:
@@ -411,6 +451,64 @@ private slots:
         for (const auto& m : dialogs->messages)
             QVERIFY2(m.title == QLatin1String("Referenzfahrt erforderlich"), qPrintable(m.text));
         wait_homed_and_still();
+    }
+
+    // The line stalls (the controller takes none of the panel's bytes) while the
+    // operator holds the jog buttons and presses STOP. The commands wait for the
+    // line, none is given up or cut: once it moves the controller receives them
+    // whole and in order, and nothing else. The display goes on meanwhile.
+    void commands_wait_through_a_stalled_line_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("received");
+        QTest::newRow("AUF held, STOP")
+            << QStringList{"btn_up"} << QStringList{"CMD U", "CMD u", "CMD S"};
+        QTest::newRow("AUF held, AB held, STOP")
+            << QStringList{"btn_up", "btn_down"}
+            << QStringList{"CMD U", "CMD u", "CMD D", "CMD d", "CMD S"};
+    }
+    void commands_wait_through_a_stalled_line() {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, received);
+        ensure_connected();
+        if (QTest::currentTestFailed())
+            return;
+        // Nothing else may be sent meanwhile: the homing request of the last
+        // connection and any go-to of the checks before have gone out.
+        if (label_text(gui.get(), "label_state") != QLatin1String("STATE_NORMAL"))
+            tap(gui.get(), "btn_home");
+        wait_settled();
+        if (QTest::currentTestFailed())
+            return;
+        dialogs->clear();
+        // Long enough that the buttons are pressed well inside it, and far longer
+        // than a write was once given before it was cancelled (500 ms).
+        const int stall_ms = 3000;
+        const QString stalled = QStringLiteral("STALL %1").arg(stall_ms);
+        const qsizetype from = sim->output().size();
+        QVERIFY(sim->control(QStringLiteral("stall %1").arg(stall_ms)));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->output().mid(from).contains(stalled), 5000);
+        for (const QString& name : held) {
+            auto* button = find<RoundButton>(gui.get(), name.toLatin1().constData());
+            press(button);
+            QTest::qWait(150);
+            release(button);
+        }
+        tap(gui.get(), "btn_stop");
+        // Sent while the line is stalled: nothing has arrived yet.
+        QVERIFY2(sim->output().mid(from) == QStringList{stalled},
+                 qPrintable("the line moved before the buttons were pressed: " +
+                            sim->output().mid(from).join('|')));
+        // The display goes on: the controller's lines still reach the panel.
+        find<QLabel>(gui.get(), "label_state")->setText(QStringLiteral("-"));
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(gui.get(), "label_state"),
+                                  QStringLiteral("STATE_NORMAL"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->output().mid(from).size() >= 2 + received.size(),
+                                 stall_ms + 10000);
+        QTest::qWait(300);
+        const QStringList expected = QStringList{stalled, QStringLiteral("STALL end")} + received;
+        QCOMPARE(sim->output().mid(from), expected);
+        QVERIFY(gui->connection()->receiver_running());
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->texts().join('|')));
     }
 
     // The controller hangs up: as on Linux, the receiver ends silently, the USB
