@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Flags for every target of the project, set before the first target exists.
 # Included from the top-level CMakeLists.txt.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Writes the documents of the Debian package, run at build time by the target
 # zachs-package-docs (cmake/packaging.cmake):
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installation rules and the Debian package (CPack) of the panel and the simulator.
 # Included from the top-level CMakeLists.txt once the panel and simulator targets exist.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Configures and builds the project. Usage: scripts/build.sh [build-dir] [cmake args...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

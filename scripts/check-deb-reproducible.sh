@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Proves that the Debian package is reproducible: builds it twice from one commit
 # with scripts/package.sh and compares the two packages byte for byte.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package (scripts/package.sh) and checks it without installing
 # it: the package is unpacked with dpkg-deb -x into a temporary folder, its
 # control fields, files, documents (copyright, changelog, manual pages) and

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package of the panel and the simulator with CPack.
 # Usage: scripts/package.sh [build-dir [cmake args...]]   (default: build/)
 # Configures and builds like scripts/build.sh (the cmake arguments go to it), then

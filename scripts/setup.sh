@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages the panel, the simulator and the tests need, and the
 # German locale the tests use. Uses sudo when not run as root. Downloads nothing
 # but Debian packages.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds, and runs the whole test suite: first the checks
-# that the source folders stay layers and the code is formatted, the normal build
-# and its tests, the Debian package from that build and its checks (lintian among
-# them), the Windows build (cross-built with mingw-w64, its tests and the COM-port
-# test under Wine, the zip and the installer and their checks), then the whole
-# suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
-# end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
-# finding fails.
+# that the source folders stay layers, the code is formatted and every file names
+# its licence and copyright (reuse lint), the normal build and its tests, the
+# Debian package from that build and its checks (lintian among them), the Windows
+# build (cross-built with mingw-w64, its tests and the COM-port test under Wine,
+# the zip and the installer and their checks), then the whole suite under
+# AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
+# under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
 #
 # The Windows build needs the Qt for mingw-w64 that packaging/qt-windows/ makes
 # (scripts/mingw-qt.sh): from the cache, from ZACHS_MINGW_QT (its tarball or
@@ -30,10 +33,13 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 
-echo "== layers and formatting"
+echo "== layers, formatting and licences"
 "$root/scripts/check-layers.sh" --self-test
 "$root/scripts/check-layers.sh"
 "$root/scripts/check-format.sh"
+# REUSE: every file names its licence and copyright, in its header or in
+# .reuse/dep5 (reuse 1.1 of Debian 12 reads that file, not REUSE.toml).
+(cd "$root" && reuse lint)
 
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Texts in every script and plane: a project file's notes and a state text from
 // the controller hold characters the panel's fonts lack (emoji, CJK, right-to-left
 // scripts, symbols, characters beyond the first plane, private-use characters, and
