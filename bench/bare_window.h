@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The floor of the start-up figures: a bare Qt Widgets main window with the
 // panel's title and six empty group boxes in a grid, captioned as the panel's

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The floor for the start-up figure (bare_window.h). bench/run starts it
 // beside zachs-panel, so what the panel costs on top of Qt itself is read as a
 // ratio measured on the same X server in the same run.

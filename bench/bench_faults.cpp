@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Long fault and load runs of the panel against the simulator or a
 // pseudo-terminal this program writes itself. Each run prints its figures as
 // "key value" lines and ends with "RESULT PASS" or "RESULT FAIL".

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Status-to-display latency: the panel is connected to a pseudo-terminal whose
 // master this program holds. A writer thread sends one status line every period
 // with an increasing position and takes the time right after write() returns; the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // CPU, queue depth and resident memory of the panel under a steady stream of
 // status lines. A child process (forked before Qt starts, so its work is not
 // counted) writes status lines with increasing positions into a pseudo-terminal

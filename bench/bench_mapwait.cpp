@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Start-up time of the panel on a real X server: time from fork/exec of the
 // program to the X server mapping its top-level window with the given title, and
 // its resident memory a while after that.

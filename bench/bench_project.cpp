@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // How long the panel's "Datei laden" takes for large and hostile project files,
 // and how much memory it needs: the whole operation on the GUI thread, from the
 // chosen path to the updated fields (including the layout of the notes box),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Where the start-up time goes: builds the panel's window as zachs-panel does
 // (QApplication, Qt's German catalogues, ZAchsGUI, show) or the bare window of
 // zachs-bench-bare, and leaves as soon as the window has been painted the first

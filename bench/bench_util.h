@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Small tools of the benchmark and fault-run programs: readings from /proc,
 // waiting, status lines and percentiles. The pseudo-terminal peer, the simulator

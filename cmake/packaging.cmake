@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installation rules and the Debian package (CPack) of the panel and the simulator.
 # Included from the top-level CMakeLists.txt once the panel and simulator targets exist.
 #
@@ -10,6 +13,10 @@
 #   share/applications/zachs-panel.desktop      starts the panel in share/zachs-panel (Path=)
 #   share/pixmaps/zachs-panel.png               the 200-pixel logo
 #   share/icons/hicolor/<n>x<n>/apps/zachs-panel.png   scaled copies, made at build time
+#   share/doc/zachs-panel/copyright             machine-readable (packaging/debian/copyright)
+#   share/doc/zachs-panel/changelog.gz          from CHANGELOG.md (cmake/package-docs.cmake)
+#   share/man/man1/zachs-panel.1.gz, zachs-sim.1.gz     manual pages (packaging/man/)
+#   share/man/de/man1/zachs-panel.1.gz          the panel's manual page in German
 
 include(GNUInstallDirs)
 
@@ -19,6 +26,8 @@ include(GNUInstallDirs)
 # header src/version.h.in generates).
 set(ZACHS_PACKAGE_VERSION "${PROJECT_VERSION}")
 message(STATUS "Package version ${ZACHS_PACKAGE_VERSION} (from project())")
+# Who makes the package: its Maintainer field and the signature of its changelog.
+set(ZACHS_MAINTAINER "Vantrel <info@vantrel.example>")
 
 # ---------------------------------------------------------------------------
 # Programs and the logo.
@@ -96,13 +105,37 @@ if(UNIX AND NOT APPLE)
     configure_file("${_zachs_template}" "${_zachs_entry}" @ONLY)
   ]])
   install(FILES "${_zachs_gen}/zachs-panel.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+
+  # The copyright file, the changelog and the manual pages. The changelog and the
+  # pages carry the version and the date of the last commit, so they are written
+  # at every build (unchanged files are left alone).
+  find_program(ZACHS_GZIP gzip REQUIRED)
+  set(_zachs_docs "${_zachs_gen}/doc")
+  set(_zachs_doc_files
+      "${_zachs_docs}/changelog.gz" "${_zachs_docs}/man/zachs-panel.1.gz"
+      "${_zachs_docs}/man/zachs-panel.de.1.gz" "${_zachs_docs}/man/zachs-sim.1.gz")
+  add_custom_target(zachs-package-docs ALL
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DOUT_DIR=${_zachs_docs}"
+            "-DVERSION=${ZACHS_PACKAGE_VERSION}" "-DPACKAGE=zachs-panel"
+            "-DMAINTAINER=${ZACHS_MAINTAINER}" "-DGZIP=${ZACHS_GZIP}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/package-docs.cmake"
+    BYPRODUCTS ${_zachs_doc_files}
+    COMMENT "Changelog and manual pages of the package"
+    VERBATIM)
+  set(_zachs_docdir "${CMAKE_INSTALL_DATADIR}/doc/zachs-panel")
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/debian/copyright"
+                "${_zachs_docs}/changelog.gz" DESTINATION "${_zachs_docdir}")
+  install(FILES "${_zachs_docs}/man/zachs-panel.1.gz" "${_zachs_docs}/man/zachs-sim.1.gz"
+          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${_zachs_docs}/man/zachs-panel.de.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/de/man1"
+          RENAME "zachs-panel.1.gz")
 endif()
 
 # ---------------------------------------------------------------------------
 # Package: a .deb on Linux, a ZIP elsewhere.
 set(CPACK_PACKAGE_NAME "zachs-panel")
 set(CPACK_PACKAGE_VENDOR "Vantrel")
-set(CPACK_PACKAGE_CONTACT "Vantrel <info@vantrel.example>")
+set(CPACK_PACKAGE_CONTACT "${ZACHS_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.vantrel.example")
 set(CPACK_PACKAGE_VERSION "${ZACHS_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Z-Achse Steuerung")
@@ -139,7 +172,7 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_NAME "zachs-panel")
 set(CPACK_DEBIAN_PACKAGE_VERSION "${ZACHS_PACKAGE_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vantrel <info@vantrel.example>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZACHS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vantrel.example")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Fuzzes the number reader against the C library. The input is the text; a
 // checker of its own decides whether the normalised text is a decimal literal,
 // the reader must accept exactly those, and its value must be bit for bit what

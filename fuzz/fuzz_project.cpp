@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Fuzzes reading a project file, and the save/load round trip of whatever it
 // accepts: the texts a loaded file puts into the panel are saved the way the
 // panel saves them, loaded, saved and loaded again. After one save a file is

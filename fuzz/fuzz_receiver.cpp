@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Fuzzes the receiving side of the controller link: the line assembler fed with
 // arbitrary chunks, compared after every chunk with a plain reference model,
 // and every line it returns classified and, for status lines, parsed.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Text helpers of the fuzzers' reference models. They are written here on their
 // own, not taken from the code under test, so that they can judge it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Build-time helper: writes a smoothly scaled square copy of the logo for the
 // icon theme folders. Usage: zachs-scale-icon <input.png> <output.png> <edge>
 

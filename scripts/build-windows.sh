@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the panel and its Windows tests for Windows x86_64 with Debian's
 # mingw-w64 g++ against the Qt 6.4.2 for mingw-w64 (see scripts/mingw-qt.sh for
 # where it comes from).

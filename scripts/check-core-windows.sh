@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Cross-compiles the Qt-free core for Windows with mingw-w64 g++: every source of
 # the add_library(zachs_core ...) block in src/core/CMakeLists.txt, with -Werror, into
 # a static library, and links a small test program against all of it, so a

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Fails when a C++ file of the project is not formatted as .clang-format says.
 # scripts/check-format.sh --fix formats them in place instead.
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Checks that the source folders stay layers: each folder under src/ may include
 # only from its own layer and those below it (core <- link <- widgets <- gui <- app),
 # core includes no Qt at all, and link no Qt GUI or widget header.

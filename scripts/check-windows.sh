@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Compiles every layer of the panel for Windows, without building it: each .cpp
 # under src/ (core, link, widgets, gui, app), the moc output of each file with
 # Q_OBJECT, Q_GADGET or Q_NAMESPACE and the rcc output of the resources go through

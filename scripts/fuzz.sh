@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the libFuzzer targets with clang and runs each for a while on a copy of
 # its seed corpus (the repository is not touched). Usage:
 #   scripts/fuzz.sh [seconds]      seconds per target, default 30; 0 = no time limit

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Draws the panel's logo: a 200-pixel PNG with a transparent background showing a
 # lead screw with a carriage, a double arrow and a bold Z. Needs ImageMagick.
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Makes assets/zachs-symbols.ttf: the signs the panel draws in its own texts (the
 # wastebasket U+1F5D1 on the three delete buttons), cut out of Symbola (Debian's
 # fonts-symbola, George Douros: "free for any use; they may be opened, edited,

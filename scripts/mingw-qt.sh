@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
 # Sourced by the Windows scripts (build-windows.sh, test.sh, ...); not run by itself.
 #
 # The Windows build uses a Qt 6.4.2 for mingw-w64 (qtbase and qtserialport) made by

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package (scripts/package.sh) and checks it without installing
 # it: the package is unpacked with dpkg-deb -x into a temporary folder, its
-# control fields, files and desktop entry are checked, and the unpacked panel is
-# started under Xvfb the way its desktop entry starts it.
+# control fields, files, documents (copyright, changelog, manual pages) and
+# desktop entry are checked, that its permissions, owners and times do not depend
+# on who built it when, that lintian finds nothing at its default level, and the
+# unpacked panel is started under Xvfb the way its desktop entry starts it.
 # Usage: scripts/package-test.sh [build-dir]    (default: build/)
 #        PACKAGE_DEB=<file.deb> scripts/package-test.sh   checks a given package
 # Prints PASS or FAIL per check and exits non-zero when any check failed.
-# Needs: dpkg-dev, desktop-file-utils, xvfb, xauth, x11-utils, imagemagick.
+# Needs: dpkg-dev, desktop-file-utils, lintian, man-db, python3, xvfb, xauth,
+# x11-utils, imagemagick.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -21,6 +27,9 @@ XVFB_SCREEN="-screen 0 1600x1400x24"
 if [ "${1:-}" = "--show-window" ]; then
   panel="$2" folder="$3" picture="$4"
   cd "$folder" || exit 1
+  # On the X server, as from the menu, whatever platform the caller chose for its
+  # own tests (scripts/test.sh runs them offscreen).
+  unset QT_QPA_PLATFORM
   "$panel" >"$picture.log" 2>&1 &
   pid=$!
   trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
@@ -52,11 +61,12 @@ check() { # check <description> <command...>
 }
 
 missing=()
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate xvfb-run xauth xwininfo import identify compare convert; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate lintian man python3 \
+            xvfb-run xauth xwininfo import identify compare convert; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils xvfb xauth x11-utils imagemagick)"
+  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils lintian man-db python3 xvfb xauth x11-utils imagemagick)"
   exit 1
 fi
 
@@ -158,6 +168,162 @@ if "$pkgroot$PREFIX/bin/zachs-sim" --help >"$work/sim-help.txt" 2>&1 && grep -q 
   pass "zachs-sim --help runs"
 else
   fail "zachs-sim --help: $(head -n 3 "$work/sim-help.txt")"
+fi
+
+# --- documents: copyright, changelog, manual pages ------------------------------
+doc="$pkgroot$PREFIX/share/doc/zachs-panel"
+if [ "$(head -n 1 "$doc/copyright" 2>/dev/null)" = \
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]; then
+  pass "$PREFIX/share/doc/zachs-panel/copyright is machine-readable (DEP-5)"
+else
+  fail "$PREFIX/share/doc/zachs-panel/copyright is missing or not in the machine-readable format"
+fi
+# Each licence of the source (LICENSES/) has its paragraph in the package's copyright.
+for text in "$root"/LICENSES/*.txt; do
+  id="$(basename "$text" .txt)"
+  if grep -qx "License: $id" "$doc/copyright" 2>/dev/null; then
+    pass "the copyright file has a licence paragraph $id"
+  else
+    fail "the copyright file has no licence paragraph \"License: $id\" (LICENSES/$id.txt)"
+  fi
+done
+
+# The time every date and file time of a package built here must have.
+epoch=""
+if [ -z "${PACKAGE_DEB:-}" ]; then
+  epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null)}"
+fi
+
+notes_version="$(sed -n 's/^## \([^ ]*\).*/\1/p' "$root/CHANGELOG.md" | head -n 1)"
+check "the newest release notes in CHANGELOG.md are for version $project_version" \
+  test "$notes_version" = "$project_version"
+if zcat "$doc/changelog.gz" >"$work/changelog" 2>/dev/null; then
+  cl_version="$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)"
+  check "changelog.gz is a Debian changelog of version $version ('$cl_version')" \
+    test "$cl_version" = "$version"
+  if [ -n "$epoch" ]; then
+    cl_time="$(dpkg-parsechangelog -l "$work/changelog" -S Timestamp 2>/dev/null)"
+    check "the changelog is dated at the last commit ($epoch, '$cl_time')" test "$cl_time" = "$epoch"
+  fi
+  # The first item of the newest release notes, as the changelog's first item.
+  first_note="$(awk '/^## / { n++; next } n == 1 && /^- / { sub(/^- /, ""); print; exit }' "$root/CHANGELOG.md")"
+  if [ -n "$first_note" ] &&
+     [ "$(dpkg-parsechangelog -l "$work/changelog" -S Changes | sed -n 's/^ *\* //p' | head -n 1)" = "$first_note" ]; then
+    pass "the changelog holds the release notes of CHANGELOG.md"
+  else
+    fail "the changelog's first item is not the first note of CHANGELOG.md's newest section ('$first_note')"
+  fi
+else
+  fail "$PREFIX/share/doc/zachs-panel/changelog.gz is missing or not gzip"
+fi
+
+# render_page <page.gz> <out.txt>: the page as text; fails on any warning of man.
+render_page() {
+  local warnings
+  [ -f "$1" ] || return 1
+  warnings="$(man --warnings --nh --nj -E UTF-8 -l -Tutf8 "$1" 2>&1 >"$2")" || return 1
+  [ -z "$warnings" ] || { echo "     man: $warnings"; return 1; }
+  # Bold and underline are overstruck characters.
+  sed -i 's/.\x08//g' "$2"
+}
+man_dir="$pkgroot$PREFIX/share/man"
+for page in man1/zachs-panel.1.gz man1/zachs-sim.1.gz de/man1/zachs-panel.1.gz; do
+  check "manual page $PREFIX/share/man/$page renders without a warning" \
+    render_page "$man_dir/$page" "$work/$(echo "$page" | tr / _).txt"
+done
+# Every option zachs-sim knows is described on its page.
+for option in $(grep -o -- '--[a-z][a-z-]*' "$work/sim-help.txt" | sort -u); do
+  if grep -qwF -- "$option" "$work/man1_zachs-sim.1.gz.txt" 2>/dev/null; then
+    pass "zachs-sim's manual page describes $option"
+  else
+    fail "zachs-sim --help has $option, its manual page does not"
+  fi
+done
+# Every key of the README's table of keys is on the panel's pages, in English and
+# in German (Shift: Umschalt, Ctrl: Strg, Space: Leertaste).
+keys="$(awk '/^## Keys/ { t = 1; next } t && /^## / { exit }
+             t && /^\| [^-]/ && !/^\| Key / { split($0, c, "|"); gsub(/^ +| +$/, "", c[2]); print c[2] }' \
+        "$root/README.md" | sed 's| / |\n|g')"
+if [ -z "$keys" ]; then
+  fail "no keys found in the README's table of keys"
+fi
+while IFS= read -r key; do
+  [ -n "$key" ] || continue
+  german="$(printf '%s' "$key" | sed -e 's/Shift/Umschalt/g' -e 's/Ctrl/Strg/g' -e 's/^Space$/Leertaste/')"
+  if grep -qF -- "$key" "$work/man1_zachs-panel.1.gz.txt" 2>/dev/null &&
+     grep -qF -- "$german" "$work/de_man1_zachs-panel.1.gz.txt" 2>/dev/null; then
+    pass "the key $key is on the panel's manual pages ($german in German)"
+  else
+    fail "the key $key (German: $german) of the README is missing on a manual page of the panel"
+  fi
+done <<<"$keys"
+if grep -q '^BEZEICHNUNG' "$work/de_man1_zachs-panel.1.gz.txt" 2>/dev/null &&
+   grep -q 'Bedienfeld' "$work/de_man1_zachs-panel.1.gz.txt"; then
+  pass "the page in $PREFIX/share/man/de is German"
+else
+  fail "the page in $PREFIX/share/man/de is not German"
+fi
+
+# --- the same package whoever builds it, whenever --------------------------------
+# Owners root, folders and programs rwxr-xr-x, every other file rw-r--r--, in the
+# control and the data archive, whatever the umask of the build.
+listing="$({ dpkg-deb --ctrl-tarfile "$deb"; } | tar -tv --utc --full-time 2>&1;
+           { dpkg-deb --fsys-tarfile "$deb"; } | tar -tv --utc --full-time 2>&1)"
+odd="$(printf '%s\n' "$listing" | awk '
+  $2 != "root/root" { print; next }
+  $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
+  $6 ~ /^\.\/usr\/bin\/[^\/]+$/ { if ($1 != "-rwxr-xr-x") print; next }
+  $1 != "-rw-r--r--" { print }')"
+if [ -z "$odd" ]; then
+  pass "every entry belongs to root, with the permissions of its kind"
+else
+  fail "entries with other owners or permissions: $odd"
+fi
+# Each compressed document without a name or a time in its header (gzip -n).
+gz_stamped=""
+while IFS= read -r -d '' gz; do
+  read -r flags t0 t1 t2 t3 < <(od -An -tu1 -j3 -N5 "$gz")
+  if [ $((flags & 8)) -ne 0 ] || [ "$t0$t1$t2$t3" != 0000 ]; then
+    gz_stamped+=" ${gz#"$pkgroot"}"
+  fi
+done < <(find "$pkgroot" -name '*.gz' -print0)
+check "no compressed file of the package carries a name or time${gz_stamped:+:$gz_stamped}" \
+  test -z "$gz_stamped"
+if [ -n "$epoch" ]; then
+  # The ar members (with owner 0, group 0, mode 644) and every file and folder
+  # have the time of the last commit.
+  ar_odd="$(python3 - "$deb" "$epoch" <<'PY'
+import sys
+data, epoch = open(sys.argv[1], "rb").read(), int(sys.argv[2])
+pos = 8
+while pos + 60 <= len(data):
+    h = data[pos:pos + 60]
+    name, mtime = h[0:16].decode().strip(), int(h[16:28])
+    uid, gid, mode, size = int(h[28:34]), int(h[34:40]), h[40:48].decode().strip(), int(h[48:58])
+    if (mtime, uid, gid, mode) != (epoch, 0, 0, "100644"):
+        print(name, mtime, uid, gid, mode)
+    pos += 60 + size + (size & 1)
+PY
+)"
+  check "the archive's members have the time of the last commit, owner 0 and mode 644${ar_odd:+: $ar_odd}" \
+    test -z "$ar_odd"
+  stamp="$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')"
+  other_times="$(printf '%s\n' "$listing" | awk -v s="$stamp" '$4 " " $5 != s { print }')"
+  if [ -z "$other_times" ]; then
+    pass "every file and folder has the time of the last commit ($stamp UTC)"
+  else
+    fail "entries with another time than $stamp: $other_times"
+  fi
+fi
+
+# --- lintian -----------------------------------------------------------------------
+# Debian's own package check at its default level: no error, no warning.
+lintian_out="$(lintian --fail-on error,warning "$deb" 2>"$work/lintian.err")"
+lintian_rc=$?
+if [ "$lintian_rc" -eq 0 ] && [ -z "$lintian_out" ]; then
+  pass "lintian finds nothing"
+else
+  fail "lintian (exit $lintian_rc): $lintian_out $(grep -v 'running with root privileges' "$work/lintian.err")"
 fi
 
 # --- desktop entry --------------------------------------------------------------

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Checks what a Windows operator downloads, as scripts/package-windows.sh makes it
 # (run first), under Wine: the zip and the installer each in a fresh Wine prefix
 # with its own Xvfb (scripts/wine-env.sh).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # What a Windows operator downloads, made from the Windows cross build (built
 # first with scripts/build-windows.sh, which does only what is out of date):
 #

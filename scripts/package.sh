@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package of the panel and the simulator with CPack.
-# Usage: scripts/package.sh [build-dir]   (default: build/)
-# Configures and builds like scripts/build.sh, then writes
-# <build-dir>/packages/zachs-panel_<version>_<arch>.deb and prints its path as the
-# last line. Installs nothing. Needs cmake, ninja and dpkg-dev (dpkg-shlibdeps works
-# out the library packages the binaries need).
+# Usage: scripts/package.sh [build-dir [cmake args...]]   (default: build/)
+# Configures and builds like scripts/build.sh (the cmake arguments go to it), then
+# writes <build-dir>/packages/zachs-panel_<version>_<arch>.deb and prints its path
+# as the last line. Installs nothing. Needs cmake, ninja, gzip and dpkg-dev
+# (dpkg-shlibdeps works out the library packages the binaries need).
+#
+# The package is reproducible: every time in it (the files' times, the archive's,
+# the changelog's date, the programs' resources) is SOURCE_DATE_EPOCH, by default
+# the time of the last commit, and the build folders are mapped out of the
+# programs (cmake/build-flags.cmake); scripts/check-deb-reproducible.sh proves it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+shift || true
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if ! SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" || [ -z "$SOURCE_DATE_EPOCH" ]; then
+    echo "package.sh: no commit to take the time from; set SOURCE_DATE_EPOCH" >&2
+    exit 1
+  fi
+fi
+export SOURCE_DATE_EPOCH
+# The folders CPack stages and the members of the archive are made with the
+# umask's permissions: rwxr-xr-x and rw-r--r-- whoever builds, as
+# dpkg-buildpackage does.
+umask 022
 
 if ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
   echo "package.sh: dpkg-shlibdeps not found; install the Debian package dpkg-dev" >&2
   exit 1
 fi
 
-"$root/scripts/build.sh" "$build" >&2
+"$root/scripts/build.sh" "$build" "$@" >&2
 
 # An old package of another version must not be taken for the new one.
 rm -f "$build"/packages/zachs-panel_*.deb

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds, and starts the panel together with the controller
 # simulator. Press "Ports aktualisieren" and choose the simulator's port (a link
 # named sim-<number>), then "Verbinden". Simulator options can follow, e.g.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Takes docs/panel-windows.png: the Windows program under Wine, with the windows
 # platform on Xvfb, connected to the controller simulator (a Linux program) behind
 # the Wine COM port COM7, driving to a stored position.

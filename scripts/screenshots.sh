@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Takes the README pictures under Xvfb: the simulator and the panel, connected,
 # driving to a stored position, plus the about dialog. Output: docs/ (or $1).
 set -euo pipefail

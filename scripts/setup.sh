@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages the panel, the simulator and the tests need, and the
 # German locale the tests use. Uses sudo when not run as root. Downloads nothing
 # but Debian packages.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils
+  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils lintian
+  reuse diffoscope-minimal
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb-xkb-dev
   nlohmann-json3-dev
   clang-14 libclang-rt-14-dev clang-format

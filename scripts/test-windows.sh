@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Runs the Windows build's tests under Wine: a fresh Wine prefix with its own Xvfb
 # for this run (scripts/wine-env.sh) that sees the machine's fonts, Qt's DLLs from
 # the Qt for mingw-w64 the build was made with, the offscreen platform (the test

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds, and runs the whole test suite: first the checks
-# that the source folders stay layers and the code is formatted, the normal build
-# and its tests, the Windows build (cross-built with mingw-w64, its tests and the
-# COM-port test under Wine, the zip and the installer and their checks, and the
-# release: built twice alike, signed with a throwaway certificate, its
-# checksums, signatures, bills of materials and licence notices checked), then the
-# whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, the link and
-# end-to-end tests under ThreadSanitizer, and a short run of each fuzz target. Any
-# finding fails.
+# that the source folders stay layers, the code is formatted and every file names
+# its licence and copyright (reuse lint), the normal build and its tests, the
+# Debian package from that build and its checks (lintian among them), the Windows
+# build (cross-built with mingw-w64, its tests and the COM-port test under Wine,
+# the zip and the installer and their checks), the release (built twice alike,
+# signed with a throwaway certificate, its checksums, signatures, bills of
+# materials and licence notices checked), then the whole suite under
+# AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
+# under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
 #
 # The Windows build needs the Qt for mingw-w64 that packaging/qt-windows/ makes
 # (scripts/mingw-qt.sh): from the cache, from ZACHS_MINGW_QT (its tarball or
@@ -31,14 +35,22 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 
-echo "== layers and formatting"
+echo "== layers, formatting and licences"
 "$root/scripts/check-layers.sh" --self-test
 "$root/scripts/check-layers.sh"
 "$root/scripts/check-format.sh"
+# REUSE: every file names its licence and copyright, in its header or in
+# .reuse/dep5 (reuse 1.1 of Debian 12 reads that file, not REUSE.toml).
+(cd "$root" && reuse lint)
 
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
+
+echo "== Debian package from the normal build, and its checks"
+start=$SECONDS
+"$root/scripts/package-test.sh" "$root/build"
+echo "== Debian package step: $((SECONDS - start)) s"
 
 echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
 "$root/scripts/check-windows.sh"

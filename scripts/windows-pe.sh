@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
 # Sourced by package-windows.sh and package-windows-test.sh; not run by itself.
 # What a Windows program needs, read from its PE files with mingw-w64's objdump.
 #

@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
 # Sourced by the Windows checks (check-core-windows.sh, check-windows.sh); not run
 # by itself.
 #

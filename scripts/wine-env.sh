@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run Windows programs under Wine; not run by itself.
 #
 #   wine_env_start DIR    a fresh Wine prefix in DIR/prefix, its own Xvfb (unless

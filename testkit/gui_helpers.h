@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Helpers for the panel tests and benchmarks: a dialog seam that records every
 // message box and answers file dialogs from a prepared list, and a driver that

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "testkit/panel_face.h"
 
 #include "gui/zachs_gui.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Reaching the panel the way an operator or a screen reader does: widgets by
 // their object names, texts as shown, typing and clicking with real events.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The panel as a test starts it: a main window whose dialogs seam is a
 // RecordingDialogs, optionally shown. open() in a test's init(), close() in its

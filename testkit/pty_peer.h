@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // A pseudo-terminal whose master side the test (or benchmark) holds: the code
 // under test opens the slave like a serial port, and the harness writes exactly the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Status and error records as the receiver hands them to the window, for tests
 // that feed the window directly.

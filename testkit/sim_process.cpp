@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "testkit/sim_process.h"
 
 #include <QCoreApplication>

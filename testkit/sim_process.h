@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Runs the controller simulator (the binary named by the environment variable
 // ZACHS_SIM) as a child process for a test: waits for its port, collects the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Switches the C and C++ locale of the process to a German one for one scope, so
 // tests can show that number reading and writing do not follow the locale.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The axis decisions without a window: controller states, the homing and go-to
 // sequencer, the signal lamps, the AUTO light and the USB watchdog.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Manual controls, the speed row and the homing and go-to sequencer.
 
 #include "gui/zachs_gui.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The panel's one Windows call at start: the process declares itself aware of the
 // system's DPI setting before QApplication exists, and a failing call changes
 // nothing. Windows only (run under Wine here), with the windows platform, whose

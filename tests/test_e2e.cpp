@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // End to end: the panel against the controller simulator on a pseudo-terminal.
 
 #include "core/units.h"

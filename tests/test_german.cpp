@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Qt's own texts in German: the file dialogs, the context menus of the text
 // fields and Qt's causes for port errors, with Qt's German catalogues loaded as
 // the panel loads them at start.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Qt's German catalogues beside the program, as in the panel's Windows folder. This
 // program's qt.conf (compiled in as :/qt/etc/qt.conf) gives Qt a translations
 // folder without catalogues, so the loader has to find them in the folder

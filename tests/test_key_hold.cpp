@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // One hold of a key from the presses and releases a platform delivers: repeats
 // as plain presses, as marked release and press pairs, and as the same pairs
 // unmarked; a real release always ends the hold at once.

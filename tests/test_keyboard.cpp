@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The panel without a mouse: STOP on Escape, the round buttons by Tab and Space,
 // no keyboard trap, and the press action for assistive tools. Keys go through the
 // platform's entry into the real window; the bytes are read on a pseudo-terminal.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "link/serial_connection.h"
 #include "testkit/hold_up.h"
 #include "testkit/pty_peer.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Look and feel: theme colours and fonts, the menu bar, the about dialog and the logo.
 
 #include "gui/theme.h"

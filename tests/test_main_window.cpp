@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The main window and its controller link: the grid of panels, the first state,
 // the port list, connecting and disconnecting, the queue poll and sending.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Each panel on its own, without a main window: what it shows through its slots
 // and what it reports through its signals when the operator uses it.
 

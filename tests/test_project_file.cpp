@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The project file: position values, the exact saved text, reading back.
 
 #include "core/project_file.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Position memories and the project file operations of the main window, with real
 // files in a temporary folder.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "core/protocol.h"
 #include "core/text.h"
 #include "locale_guard.h"

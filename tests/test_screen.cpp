@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The window on real screens (an X server, Xvfb): on a 1366x768 laptop screen it
 // fits and every control stays reachable by scrolling; on a large screen it shows
 // the panels at their natural size, as before. CTest runs the small-screen cases

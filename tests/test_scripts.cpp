@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Texts in every script and plane: a project file's notes and a state text from
 // the controller hold characters the panel's fonts lack (emoji, CJK, right-to-left
 // scripts, symbols, characters beyond the first plane, private-use characters, and
@@ -115,8 +118,13 @@ private slots:
         QApplication::processEvents();
         QVERIFY(!gui.grab().isNull());
         const QImage shown = state->grab().toImage();
-        QVERIFY(!shown.isNull());
-        QVERIFY(state->sizeHint().width() > 0);
+        const QString size = QStringLiteral("state field %1x%2, hint %3x%4")
+                                 .arg(state->width())
+                                 .arg(state->height())
+                                 .arg(state->sizeHint().width())
+                                 .arg(state->sizeHint().height());
+        QVERIFY2(!shown.isNull(), qPrintable(size));
+        QVERIFY2(state->sizeHint().width() > 0, qPrintable(size));
         QVERIFY(!notes->viewport()->grab().isNull());
         QVERIFY(gui.isVisible());
     }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The controller simulator, driven the way the panel drives the real board: the
 // test opens the pty slave with plain POSIX in raw mode, writes commands and reads
 // the lines the simulator sends, and steers faults through its stdin.

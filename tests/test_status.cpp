@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The live status display: texts, the three lamps, the AUTO light and the USB light
 // with its watchdog.
 

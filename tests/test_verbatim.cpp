@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Text from outside (controller lines, project files, port names, the operating
 // system's error texts) is shown exactly as it came, never read as markup; and the
 // panel's theme stays on the panel: message boxes and file dialogs keep the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // The bytes waiting for the serial line with one write in flight: commands leave
 // whole and in order, a partial write's rest goes first, nothing is dropped but by
 // clear().

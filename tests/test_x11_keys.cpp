@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Held keys on a real X server (Xvfb, whose keyboard repeats a held key as a
 // keyboard does): Space held on AUF or AB gives one jog and one release, and a
 // held Escape one STOP, every time, also while other processes keep every core

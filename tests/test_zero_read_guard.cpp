@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // What follows a serial read that came back: reads that come back at once with
 // nothing are read again at once a few times, then each asks for a check of the
 // line; bytes or a read that waited its time-out end the row.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Runs a test program on its own Xvfb server with one screen of the given size:
 #   xvfb_run.sh WIDTHxHEIGHT program [arguments...]
 # The server picks a free display number itself (-displayfd), so several of

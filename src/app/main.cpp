@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Entry point of the panel.
 
 #include "gui/dpi_awareness.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The controller states the panel tells apart. The state name of a status report
 // is still shown exactly as received; this enum is only for decisions.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The homing and go-to sequencer: every go-to homes first, parks its target and
 // releases it GOTO_DELAY_MS after the controller reports STATE_NORMAL again; a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The panel's lights: the three signal lamps, the AUTO light and the look of the
 // USB light. Every colour of them is named here, as "#rrggbb" text.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // One key held down, told from the presses and releases the window system
 // delivers. A key held down repeats, and the repeats arrive in three ways:

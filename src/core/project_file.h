@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The project file: the value written for one position field, the exact text
 // layout of a saved project, and reading a project back into field texts.

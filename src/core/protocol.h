@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The controller's line protocol: cutting and sorting received lines, parsing
 // status and error lines, and encoding the commands the panel sends.

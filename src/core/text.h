@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Characters, UTF-8 and the 64-bit range, shared by the number texts, the wire
 // protocol and the project file. Each is written here once.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Axis units: the mechanical constants of the lead screw, conversions between
 // motor steps and centimetres, and the one rule by which typed numbers are read.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The USB light and its watchdog: "USB OK" while status reports come in, a
 // blinking time-out look once none has come for more than STATUS_TIMEOUT while

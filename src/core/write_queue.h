@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The bytes waiting to go out on the serial line, for a port that has one write
 // in flight at a time (the Windows port: one overlapped WriteFile). Commands are

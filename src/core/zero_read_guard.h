@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // What to do after a serial read came back, for a port that always has one read
 // waiting (the Windows port). A read waits at most its time-out for the first

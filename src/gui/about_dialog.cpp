@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "gui/about_dialog.h"
 
 #include "gui/dialogs.h"

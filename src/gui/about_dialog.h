@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The about dialog ("Info" -> "Programm-Info"): the large logo, the program's
 // title, file name, version, author and web address on the window's blue, a line

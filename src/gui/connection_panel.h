@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "Verbindung" panel: the port list, "Ports aktualisieren", the connect button
 // and the connection text. It only shows and reports; the main window owns the

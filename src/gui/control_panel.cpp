@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "gui/control_panel.h"
 
 #include "core/protocol.h"

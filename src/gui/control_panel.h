@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "Steuerung" panel: six round buttons. STOP, RESET and SERVICE send their
 // command when pressed; AUF and AB jog while held (start on press, end on

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The one seam through which the panel shows message boxes, asks for file names
 // and opens web addresses. The default implementation uses Qt's dialogs; tests may

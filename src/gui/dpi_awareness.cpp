@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "gui/dpi_awareness.h"
 
 #ifdef _WIN32

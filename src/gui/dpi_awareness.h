@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The one Windows call at start: the panel declares itself aware of the system's
 // DPI setting, before QApplication exists, so Windows does not stretch its window

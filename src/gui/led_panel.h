@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "LEDs (GUI-Anzeige)" panel: the lamp canvas with its three captions.
 

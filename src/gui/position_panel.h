@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "Achse / Position" panel: the live position in steps and cm, the three
 // position memories (store, clear, drive), the rows it hosts for the project

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Reading a project file from disk, bounded: a file above the size limit is
 // refused before it is read, and only regular files are opened.

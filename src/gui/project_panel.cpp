@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // A save writes a new file that takes the old one's place, so a failing write
 // never destroys an existing project.
 

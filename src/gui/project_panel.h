@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "Projekt / Datei" panel: file name, creation time and the three file
 // buttons, together with the notes box and the speed row, which the position

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Qt's own texts in German: the file dialogs, the context menus of text fields,
 // the standard buttons and the causes Qt gives for file and port errors. The

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The "Status" panel: state, motion, fault and both end switches of the last
 // status record, as texts.

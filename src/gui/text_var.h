@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // An observable text value of a panel. Labels, entries and the port list
 // bind to it: they show its value, setting it updates them at once, and an input

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The panel's look: the default font size, the base style and one style sheet for
 // the themed widgets. The clear buttons of the position memories select their own

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "gui/x11_key_repeat.h"
 
 // ZACHS_X11_KEY_REPEAT is defined by the build where the X libraries are found

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Held keys on an X server. Without the keyboard extension's detectable
 // auto-repeat the server sends every repeat of a held key as a release followed

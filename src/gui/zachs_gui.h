@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // ZAchsGUI: the main window. It composes the six panels, owns the connection to
 // the controller, the homing and go-to sequencer, the USB watchdog and the AUTO

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The outcome of opening a port, shared by the GUI thread, which waits for it a
 // bounded time, and the receiver thread, which opens the port. Whichever comes

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The serial ports an operator can choose: the hardware ports as the serial
 // facility lists them (their device names, in its order), followed by the ports

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The requests the GUI thread hands to a receiver thread through Qt's event queue:
 // open the port, write bytes, shut down. They live in this header of their own so

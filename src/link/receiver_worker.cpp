@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "link/receiver_worker.h"
 
 #include "link/serial_connection.h"

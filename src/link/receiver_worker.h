@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The receiver's worker object: it lives on the receiver thread, owns the serial
 // port there, cuts and parses what arrives and puts the records on the queue.

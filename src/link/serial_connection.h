@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // One open connection to the controller. A receiver thread owns the serial port for
 // the whole connection: it opens it, reads as soon as bytes arrive, cuts and parses

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The queue that carries parsed controller records from the receiver thread to the
 // GUI thread: unbounded, first in first out, one producer and one consumer, and

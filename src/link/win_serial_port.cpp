@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "link/win_serial_port.h"
 
 #include <QWinEventNotifier>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The controller's serial port on Windows, through the Win32 serial API (Windows
 // only). It lives on the receiver thread and is driven by that thread's event

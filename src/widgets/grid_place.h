@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // Places a widget into a grid cell the way the panel layout describes it: the sides
 // it sticks to ("w", "we", "nwse", ...; empty centres it) and the outer spacing

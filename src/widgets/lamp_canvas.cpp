@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #include "widgets/lamp_canvas.h"
 
 #include "core/indicators.h"

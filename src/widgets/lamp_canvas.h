@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The dark canvas of the three signal lamps (green, yellow, red). It keeps the
 // three ovals as items with a box and a fill colour, and lays them out again

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // NotesEdit: a plain-text box for free notes. Tab types a tab character, as in
 // any editor; Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next and the

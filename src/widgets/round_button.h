@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // RoundButton: a large round push button drawn on a small square canvas. It
 // reports the start and the end of a press separately (pressed() and released()),

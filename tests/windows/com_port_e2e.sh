@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # The Windows build's controller link end to end, under Wine: the panel's window
 # (tests/windows/test_com_port.cpp) against the controller simulator, a Linux
 # program, on the other side of a Wine COM port.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // com_port_probe PORT: what a COM port does with the calls the panel's link makes
 // (src/link/win_serial_port.cpp), one line "PROBE <name>: <finding>" each. The peer
 // must be sending (the controller simulator sends a status line every period).

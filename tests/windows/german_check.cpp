@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Run from inside the panel's Windows folder (a copy of it): loads Qt's German
 // catalogues as the panel does at start and reads the texts of Qt's dialogs, the
 // context menu of a text field and the serial port's error text. Prints what it

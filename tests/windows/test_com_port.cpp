@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // End to end on Windows: the panel's window against the controller simulator on a
 // COM port. tests/windows/com_port_e2e.sh starts the simulator (a Linux program) on
 // a pseudo-terminal, makes that a COM port of a fresh Wine prefix and runs this

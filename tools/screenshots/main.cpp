@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // Takes the README pictures: starts the panel, connects to the simulator whose port
 // is published in the runtime folder, drives to a stored position, and saves the
 // main window at its natural size, enlarged, and the about dialog as PNG files.

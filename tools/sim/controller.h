@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The simulated controller board: the axis with its end switches and step counter,
 // and the byte-wise reader of the commands the panel sends. No I/O here; simulator.cpp

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 // zachs-sim: simulates the Z axis controller board on a pseudo-terminal, so the
 // panel (or a test) can connect to it like to the real USB serial port.
 //

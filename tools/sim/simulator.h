@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Vantrel
+// SPDX-License-Identifier: MIT
+
 #pragma once
 // The simulator around the controller model: the pseudo-terminal the panel opens,
 // the link that publishes it, the status lines at the period, the fault modes
