@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Builds the release of the commit checked out twice, in two fresh clones in two
 # folders, one after the other (so at two times), with different umasks and
 # time zones, and compares the two: every file of the release and the program

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 """Checks a bill of materials (scripts/sbom.py) against CycloneDX's official
 JSON schema and against the package it describes.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Checks the licence notices of a Windows zip (scripts/package-windows.sh)
 # against what the zip really holds, read as the operator reads them
 # (Lizenzen/UEBERSICHT.txt):

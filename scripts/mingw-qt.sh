@@ -132,12 +132,14 @@ mingw_qt_prefix() {
 # mingw_qt_sources ROOT: prints a folder holding the sources of the recipe's Qt
 # (the three files of Debian's qt6-base source package and qtserialport's
 # tarball), each checked against packaging/qt-windows/sources.sha256: from the
-# cache, else fetched by build-qt.sh --fetch-only (Debian's archive; a folder
-# already holding them can be named by ZACHS_QT_SOURCES). Messages go to stderr.
+# cache (one folder for each list of sources, so a change of a patch or of the
+# script fetches nothing), else fetched by build-qt.sh --fetch-only (Debian's
+# archive; a folder already holding them can be named by ZACHS_QT_SOURCES).
+# Messages go to stderr.
 mingw_qt_sources() {
   local root="$1" id dir
-  id="$(mingw_qt_recipe_id "$root")"
-  dir="$(mingw_qt_cache_dir)/qt-source-r$id"
+  id="$(sha256sum <"$root/packaging/qt-windows/sources.sha256" | cut -c1-16)"
+  dir="$(mingw_qt_cache_dir)/qt-source-$id"
   if [ -f "$dir/.checked" ]; then
     echo "$dir"
     return 0

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 """Gives an MSI package a fixed summary: wixl writes the time of the build as
 the package's creation and last-save times and a random package code (the
 summary's "revision number"), so two builds of the same files differ.

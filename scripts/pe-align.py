@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 """Makes a PE file keep its bytes through an Authenticode signature and its
 removal: the signature is appended at an 8-byte boundary, so a signing tool
 pads a file whose length is not a multiple of 8, and removing the signature

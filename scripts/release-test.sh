@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Checks the release as CI makes it (scripts/release.sh), signed with a
 # throwaway certificate made for this run:
 #   - two unsigned releases of the commit, built in two fresh clones, are the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Makes a release: every file a customer or an IT department gets, in one
 # folder, from fresh builds of the checkout.
 #

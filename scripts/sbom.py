@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 """Writes the bill of materials of a package as CycloneDX 1.5 JSON, made from
 what the package really holds: every file in it with its SHA-256, what each
 file is (name, version, licence as an SPDX expression, supplier) and what is

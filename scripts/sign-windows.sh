@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Signs Windows files (the program, the installer) with Authenticode, SHA-256,
 # in place, with osslsigncode (Debian package osslsigncode).
 #

@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Sourced by the build, packing and release scripts; not run by itself.
 #
 #   source_date_epoch ROOT   exports SOURCE_DATE_EPOCH, the time of the last

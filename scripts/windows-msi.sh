@@ -1,4 +1,7 @@
 # shellcheck shell=bash
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 # Sourced by package-windows.sh and package-windows-test.sh; not run by itself.
 #
 #   msi_make STAGE FOLDER VERSION OUT

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 Vantrel
+# SPDX-License-Identifier: MIT
+
 """Writes the licence notices of the Windows folder (its folder "Lizenzen"),
 from what the folder really holds and where each file came from.
 
