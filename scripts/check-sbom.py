@@ -11,8 +11,8 @@ DIR holds bom-1.5 and the schemas it refers to (spdx, jsf), as npm's
 @cyclonedx/cyclonedx-library ships them in res/schema/ (tools/sbom/). Checked:
 - the document is valid against bom-1.5 (Debian's python3-jsonschema, draft 7,
   with formats);
-- every SPDX identifier in a licence expression is on SPDX's list (the
-  schema's own spdx enumeration) or a LicenseRef-;
+- every SPDX identifier in a licence expression, exceptions after WITH too,
+  is on SPDX's list (the schema's own spdx enumeration) or a LicenseRef-;
 - every component, nested ones too, has a version, a supplier and a licence;
 - the package's SHA-256 is the one in the metadata, and the serial number is
   the one derived from it;
@@ -142,7 +142,7 @@ def main(argv):
             if "expression" in entry:
                 ids, exceptions = expression_ids(entry["expression"])
                 unknown |= {i for i in ids if i not in known and not i.startswith("LicenseRef-")}
-                unknown |= {x for x in exceptions if not re.fullmatch(r"[A-Za-z0-9.+-]+", x)}
+                unknown |= {x for x in exceptions if x not in known}
             elif "id" in entry.get("license", {}):
                 if entry["license"]["id"] not in known:
                     unknown.add(entry["license"]["id"])
