@@ -216,6 +216,18 @@ def deb_files(path):
     return found
 
 
+def symbols_font_version():
+    """The version of the symbol font compiled into the panel (its name table)."""
+    from fontTools.ttLib import TTFont
+
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "zachs-symbols.ttf")
+    record = TTFont(path)["name"].getName(5, 3, 1, 0x409)
+    m = re.search(r"\d+(\.\d+)*", str(record or ""))
+    if not m:
+        fail(f"{path}: no version in the font's names")
+    return m.group(0)
+
+
 def installed_version(package):
     out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
     return out.stdout.strip() if out.returncode == 0 else ""
@@ -268,7 +280,7 @@ def deb_bom(path):
                     "bom-ref": f"{ref}#zachs-symbols",
                     "supplier": {"name": "George Douros"},
                     "name": "Z-Achse Symbole (cut from Symbola)",
-                    "version": "9.17",
+                    "version": symbols_font_version(),
                     "licenses": licenses("LicenseRef-Symbola"),
                 },
             ]
