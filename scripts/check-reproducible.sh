@@ -47,7 +47,7 @@ started=$SECONDS
 if [ -z "$compare_only" ]; then
 commit="$(git -C "$root" rev-parse HEAD)" || fail "$root is not a git checkout"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
-  echo "check-reproducible: uncommitted changes are not part of the check (it builds $commit)" >&2
+  echo "check-reproducible: uncommitted changes are left out: it builds $commit as committed" >&2
 fi
 rm -rf "$work"
 mkdir -p "$work"

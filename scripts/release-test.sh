@@ -30,7 +30,7 @@
 #
 #   scripts/release-test.sh [work-dir]        (default build/release-test)
 #
-# Prints one line a check and the time each part took; exits 1 when one fails.
+# Prints one line a check and the time each step took; exits 1 when one fails.
 # check WHAT eval '...' expands when the check runs (hence SC2016, SC2034).
 # shellcheck disable=SC2016,SC2034
 set -euo pipefail

@@ -89,8 +89,8 @@ QT_THIRD_PARTY = {
     "linuxperf": ("Qt6Test.dll", "always"),
 }
 NOT_SHIPPED = {
-    "extra-cmake-modules": "part of Qt's build system",
-    "kwin": "part of Qt's build system",
+    "extra-cmake-modules": "only in Qt's build system",
+    "kwin": "only in Qt's build system",
     "android-native-style": "Android only",
     "android-gradle-wrapper": "Android only",
     "forkfd": "Unix only",
