@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QWindow>
 
@@ -146,6 +147,16 @@ void add_round_button_rows() {
     QTest::newRow("AB") << "btn_down" << QByteArray("D") << QByteArray("d");
     QTest::newRow("HOME") << "btn_home" << QByteArray("H\n") << QByteArray();
     QTest::newRow("SERVICE") << "btn_service" << QByteArray("L\n") << QByteArray();
+}
+
+void add_stalled_line_rows() {
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("received");
+    QTest::newRow("AUF held, STOP")
+        << QStringList{"btn_up"} << QStringList{"CMD U", "CMD u", "CMD S"};
+    QTest::newRow("AUF held, AB held, STOP")
+        << QStringList{"btn_up", "btn_down"}
+        << QStringList{"CMD U", "CMD u", "CMD D", "CMD d", "CMD S"};
 }
 
 void press(RoundButton* button) {

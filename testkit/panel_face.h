@@ -84,6 +84,11 @@ QByteArray take_written(PtyPeer& peer, int settle_ms = 80);
 // press is the homing request a new run makes).
 void add_round_button_rows();
 
+// Jogs held through a stalled line, then STOP, as a test table: columns "held"
+// (the jog buttons' object names, each held and let go in turn) and "received"
+// (the simulator's CMD lines once the line moves again, exactly and in order).
+void add_stalled_line_rows();
+
 // Left-button press and release on a round button's centre, as real mouse
 // events.
 void press(RoundButton* button);

@@ -17,6 +17,7 @@
 #include "link/port_list.h"
 #include "link/serial_connection.h"
 #include "testkit/gui_helpers.h"
+#include "testkit/panel_face.h"
 #include "widgets/round_button.h"
 
 #include <QComboBox>
@@ -460,15 +461,7 @@ private slots:
     // operator holds the jog buttons and presses STOP. The commands wait for the
     // line, none is given up or cut: once it moves the controller receives them
     // whole and in order, and nothing else. The display goes on meanwhile.
-    void commands_wait_through_a_stalled_line_data() {
-        QTest::addColumn<QStringList>("held");
-        QTest::addColumn<QStringList>("received");
-        QTest::newRow("AUF held, STOP")
-            << QStringList{"btn_up"} << QStringList{"CMD U", "CMD u", "CMD S"};
-        QTest::newRow("AUF held, AB held, STOP")
-            << QStringList{"btn_up", "btn_down"}
-            << QStringList{"CMD U", "CMD u", "CMD D", "CMD d", "CMD S"};
-    }
+    void commands_wait_through_a_stalled_line_data() { zachs::testkit::add_stalled_line_rows(); }
     void commands_wait_through_a_stalled_line() {
         QFETCH(QStringList, held);
         QFETCH(QStringList, received);
