@@ -21,7 +21,8 @@
 #     names is there and not empty, and every file of Lizenzen/ is named; the
 #     program's licence is the checkout's LICENSE; the bundled libraries whose
 #     marks can be read in Qt's DLLs (zlib, libpng, PCRE2, FreeType, the sRGB
-#     profile, libjpeg) are listed for exactly the DLLs that hold them;
+#     profile, libjpeg) are listed for exactly the DLLs that hold them; a
+#     zip with one more plugin than the notices name fails that check;
 #   - reproducible parts: Qt's DLLs and plugins are Qt's own, byte for byte;
 #     the program's header has no time stamp, and its length and checksum
 #     survive an Authenticode signature and its removal; every entry of the zip
@@ -185,6 +186,18 @@ if bash "$root/scripts/check-windows-notices.sh" "$zip_file" "$folder" >"$work/n
 else
   bad "the licence notices:"
   grep -v '^ok' "$work/notices.log" | sed 's/^/      /'
+fi
+# The same check fails for a DLL that the notices do not name: a copy of the
+# zip with one more plugin.
+rm -rf "$work/unnamed" && mkdir -p "$work/unnamed/$name/plugins/imageformats"
+cp "$zip_file" "$work/unnamed/unnamed.zip"
+cp "$folder/platforms/qwindows.dll" "$work/unnamed/$name/plugins/imageformats/qextra.dll"
+(cd "$work/unnamed" && zip -q -X unnamed.zip "$name/plugins/imageformats/qextra.dll")
+if bash "$root/scripts/check-windows-notices.sh" "$work/unnamed/unnamed.zip" "$folder" >"$work/unnamed.log" 2>&1; then
+  bad "the licence notices' check passes a zip with a plugin that has no entry"
+else
+  check "the licence notices' check names a plugin that has no entry" \
+    grep -q -E '^FAIL .*without: plugins/imageformats/qextra\.dll\)' "$work/unnamed.log"
 fi
 
 # Reproducible parts of the folder.
