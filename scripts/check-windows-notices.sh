@@ -35,12 +35,8 @@ if [ -z "$folder" ]; then
 fi
 name="$(basename "$folder")"
 
-failures=0
-check() {
-  local what="$1"
-  shift
-  if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/checks.sh
+. "$root/scripts/checks.sh"
 
 # The licence notices, read as the operator reads them: every file of the zip
 # (the list from the zip itself) belongs to a component of the overview.

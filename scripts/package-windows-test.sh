@@ -89,18 +89,8 @@ work="$build/package-test"
 rm -rf "$work"
 mkdir -p "$work"
 
-failures=0
-ok() { echo "ok    $*"; }
-bad() {
-  echo "FAIL  $*"
-  failures=$((failures + 1))
-}
-# check WHAT COMMAND...: runs COMMAND, reports WHAT.
-check() {
-  local what="$1"
-  shift
-  if "$@"; then ok "$what"; else bad "$what"; fi
-}
+# shellcheck source=scripts/checks.sh
+. "$root/scripts/checks.sh"
 section() { echo "== $* ($((SECONDS - start_all)) s)"; }
 
 # The name of a Windows path in the current prefix, as a Linux path.

@@ -44,17 +44,8 @@ for tool in osslsigncode openssl msiextract unzip sha256sum npm xz; do
   command -v "$tool" >/dev/null || { echo "release-test: $tool is missing (run scripts/setup.sh --windows)" >&2; exit 1; }
 done
 started=$SECONDS
-failures=0
-ok() { echo "ok    $*"; }
-bad() {
-  echo "FAIL  $*"
-  failures=$((failures + 1))
-}
-check() {
-  local what="$1"
-  shift
-  if "$@"; then ok "$what"; else bad "$what"; fi
-}
+# shellcheck source=scripts/checks.sh
+. "$root/scripts/checks.sh"
 section() { echo "== $* ($((SECONDS - started)) s)"; }
 mkdir -p "$work"
 work="$(realpath "$work")"

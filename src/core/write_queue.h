@@ -21,6 +21,10 @@ namespace zachs {
 
 class WriteQueue {
 public:
+    // When the port closes, the bytes still waiting get this long to leave; what
+    // the line has not taken then is dropped with the port.
+    static constexpr int CLOSE_WAIT_MS = 200;
+
     // Appends `bytes` behind everything that waits or is in flight.
     void append(std::string_view bytes);
     // The bytes the next write is to send, marked as in flight: what a partial

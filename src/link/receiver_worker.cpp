@@ -142,7 +142,7 @@ void ReceiverWorker::shutdown() {
     if (port_) {
         // Commands sent before the close still leave when the line takes them
         // soon; what it has not taken then is dropped with the port.
-        const QDeadlineTimer deadline(CLOSE_WRITE_WAIT_MS);
+        const QDeadlineTimer deadline(WriteQueue::CLOSE_WAIT_MS);
         while (writes_.pending() > 0 && !deadline.hasExpired()) {
             pollfd ready{int(port_->handle()), POLLOUT, 0};
             const int rc = ::poll(&ready, 1, int(deadline.remainingTime()));

@@ -36,12 +36,10 @@ class WinSerialPort;
 // line, flow held). On Linux they are written to the port's descriptor from a
 // WriteQueue as it takes them, told by a write notifier (QSerialPort 6.4 takes a
 // full line, EAGAIN, for a lost device and would end the receiver). At the
-// shutdown the commands still waiting get CLOSE_WRITE_WAIT_MS to leave, then are
-// dropped with the port.
+// shutdown the commands still waiting get WriteQueue::CLOSE_WAIT_MS to leave, then
+// are dropped with the port.
 class ReceiverWorker : public QObject {
 public:
-    static constexpr int CLOSE_WRITE_WAIT_MS = 200;
-
     // `shutdown_handed_over` becomes ready once the GUI thread has finished handing
     // over the shutdown request (see shutdown()).
     ReceiverWorker(StatusQueue& queue, std::shared_ptr<std::atomic<bool>> running,

@@ -291,7 +291,7 @@ void WinSerialPort::write_finished() {
     ResetEvent(io_->write_event);
     // A write that took nothing is tried again after a pause, not at once.
     if (n == 0)
-        write_pause_.start(ZeroReadGuard::PAUSE_MS);
+        write_pause_.start();
     else
         start_write();
 }
@@ -336,7 +336,7 @@ void WinSerialPort::close() {
         // Commands sent before the close still leave when the line takes them
         // soon; what it has not taken then is dropped with the port.
         if (!hung_up_seen_ && io_->writes.pending() > 0)
-            drain_writes(CLOSE_WRITE_WAIT_MS);
+            drain_writes(WriteQueue::CLOSE_WAIT_MS);
         const bool write_pending = io_->writes.in_flight();
         if (reading_ || write_pending) {
             CancelIoEx(io_->port, nullptr);

@@ -27,7 +27,7 @@
 // next one takes what came meanwhile, and the rest of a write that ended part-way
 // goes first. Writes have no time-out: on a line that does not move (flow held,
 // a stalled driver) the commands wait, whole and in order, and leave once it moves
-// again. close() gives what still waits CLOSE_WRITE_WAIT_MS to leave, then drops it.
+// again. close() gives what still waits WriteQueue::CLOSE_WAIT_MS to leave, then drops it.
 
 #include "core/write_queue.h"
 #include "core/zero_read_guard.h"
@@ -48,8 +48,6 @@ public:
     // The read time-out constant: a read with nothing to read returns after this
     // long with no bytes, and the next one is started.
     static constexpr unsigned long READ_WAIT_MS = 500;
-    // How long close() lets the commands still waiting leave before it drops them.
-    static constexpr unsigned long CLOSE_WRITE_WAIT_MS = 200;
     // How long close() waits for a cancelled request to end.
     static constexpr unsigned long SETTLE_WAIT_MS = 500;
     // The most bytes one read takes.
@@ -73,7 +71,7 @@ public:
     // they leave in order as the line takes them. False (nothing queued) when the
     // port is not open or the line is gone.
     bool write(const QByteArray& bytes);
-    // Lets the commands still waiting leave for at most CLOSE_WRITE_WAIT_MS, then
+    // Lets the commands still waiting leave for at most WriteQueue::CLOSE_WAIT_MS, then
     // cancels what is pending and closes the port. Idempotent.
     void close();
 
