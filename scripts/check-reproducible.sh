@@ -19,10 +19,8 @@
 # each the clone (zachs-panel/, with its build in build/release-build/) and
 # the release (release/). Prints the SHA-256 of every file of both releases.
 #
-# The Debian package is compared like every other file. Its reproducibility
-# is the concern of scripts/check-deb-reproducible.sh: while the checkout has
-# no such script, a difference in the .deb (and in what is made from it, its
-# bill of materials and its line in SHA256SUMS) is reported but does not fail.
+# The Debian package is compared like every other file
+# (scripts/check-deb-reproducible.sh checks it alone, in two quicker builds).
 set -euo pipefail
 export LC_ALL=C.UTF-8
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,13 +72,8 @@ a="$work/first/release"
 b="$work/second/release"
 fi
 
-deb_check="$root/scripts/check-deb-reproducible.sh"
 names="$( (cd "$a" && find . -type f -printf '%P\n'; cd "$b" && find . -type f -printf '%P\n') | LC_ALL=C sort -u)"
 failed=0
-deb_differs=no
-for f in $names; do
-  if [[ $f == *.deb ]] && ! cmp -s "$a/$f" "$b/$f"; then deb_differs=yes; fi
-done
 report() { # FILE A B
   echo "  diffoscope $1:" >&2
   diffoscope --no-progress --text - --max-text-report-size 400000 "$2" "$3" 2>&1 | head -n 60 | sed 's/^/    /' >&2 || true
@@ -101,16 +94,6 @@ for f in $names; do
   echo "           first:  $ha"
   echo "           second: $hb"
   report "$f" "$a/$f" "$b/$f"
-  case "$f" in
-    *.deb | *.deb.cdx.json | SHA256SUMS)
-      # What follows from the .deb alone is excused with it (see above).
-      if [ ! -f "$deb_check" ] && [ "$deb_differs" = yes ]; then
-        if [ "$f" != SHA256SUMS ] || diff <(grep -v '\.deb' "$a/$f") <(grep -v '\.deb' "$b/$f") >/dev/null; then
-          continue
-        fi
-      fi
-      ;;
-  esac
   failed=1
 done
 
@@ -132,15 +115,8 @@ else
   failed=1
 fi
 
-if [ "$deb_differs" = yes ] && [ ! -f "$deb_check" ]; then
-  echo "check-reproducible: the .deb differs; not failed here: its reproducibility is scripts/check-deb-reproducible.sh's, which this checkout does not have yet"
-fi
 what="the two builds${commit:+ of $commit}"
 if [ "$failed" != 0 ]; then
   fail "$what differ ($((SECONDS - started)) s; releases in $a and $b)"
 fi
-if [ "$deb_differs" = yes ]; then
-  echo "check-reproducible: $what are the same, byte for byte, but for the Debian package ($((SECONDS - started)) s)"
-else
-  echo "check-reproducible: $what are the same, byte for byte ($((SECONDS - started)) s)"
-fi
+echo "check-reproducible: $what are the same, byte for byte ($((SECONDS - started)) s)"
