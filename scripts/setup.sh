@@ -17,6 +17,9 @@ PACKAGES=(
   locales
   xvfb xauth x11-utils xdotool imagemagick
   fonts-liberation fonts-noto-color-emoji
+  python3-sphinx latexmk texlive-xetex texlive-latex-recommended texlive-latex-extra
+  texlive-fonts-recommended texlive-lang-german fonts-liberation2 hunspell hunspell-de-de
+  poppler-utils
 )
 
 # With --windows also what the Windows build needs beyond the compiler: Wine to

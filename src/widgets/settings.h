@@ -15,8 +15,8 @@ inline const QString APP_FILENAME = QStringLiteral("vantrel_Z-Achse_control");
 // "v" and the version of project() in the top CMakeLists.txt, e.g. "v1.0".
 inline const QString GUI_VERSION = QStringLiteral("v" ZACHS_VERSION);
 inline const QString APP_VERSION = GUI_VERSION;
-inline const QString APP_AUTHOR = QStringLiteral("Vantrel");
-inline const QString APP_URL = QStringLiteral("https://www.vantrel.example");
+inline const QString APP_AUTHOR = QStringLiteral(ZACHS_AUTHOR);
+inline const QString APP_URL = QStringLiteral(ZACHS_URL);
 
 inline const QString THEME_WINDOW_BG = QStringLiteral("#4c6fa3");
 inline const QString THEME_PANEL_BG = QStringLiteral("#3f5f8c");
