@@ -70,9 +70,11 @@ smartquotes = True
 highlight_language = "none"
 
 # ---- HTML: one page, no search, no JavaScript --------------------------------
-html_theme = "alabaster"
+# Sphinx's own theme: its style sheets and pictures are the only files of the
+# HTML that are not ours (BSD-2-Clause, named in the packages' notices).
+html_theme = "classic"
 html_title = "Z-Achse Steuerung – Bedienungsanleitung"
-html_theme_options = {"page_width": "1100px", "sidebar_width": "260px"}
+html_theme_options = {"collapsiblesidebar": False, "stickysidebar": False}
 html_sidebars = {"**": ["globaltoc.html"]}
 html_show_sourcelink = False
 html_copy_source = False
