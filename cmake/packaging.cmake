@@ -17,6 +17,10 @@
 #   share/doc/zachs-panel/changelog.gz          from CHANGELOG.md (cmake/package-docs.cmake)
 #   share/man/man1/zachs-panel.1.gz, zachs-sim.1.gz     manual pages (packaging/man/)
 #   share/man/de/man1/zachs-panel.1.gz          the panel's manual page in German
+#   share/doc/zachs-panel/Bedienungsanleitung.pdf   the operator's manual (docs/manual/),
+#   share/doc/zachs-panel/html/index.html           where "Info" -> "Bedienungsanleitung"
+#                                                   finds it (../share/doc/zachs-panel/
+#                                                   from the program's folder)
 
 include(GNUInstallDirs)
 
@@ -129,6 +133,11 @@ if(UNIX AND NOT APPLE)
           DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${_zachs_docs}/man/zachs-panel.de.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/de/man1"
           RENAME "zachs-panel.1.gz")
+  # The operator's manual, PDF and HTML.
+  if(TARGET zachs-manual)
+    install(FILES "${ZACHS_MANUAL_PDF}" DESTINATION "${_zachs_docdir}")
+    install(DIRECTORY "${ZACHS_MANUAL_HTML}/" DESTINATION "${_zachs_docdir}/html")
+  endif()
 endif()
 
 # ---------------------------------------------------------------------------
@@ -136,7 +145,7 @@ endif()
 set(CPACK_PACKAGE_NAME "zachs-panel")
 set(CPACK_PACKAGE_VENDOR "Vantrel")
 set(CPACK_PACKAGE_CONTACT "${ZACHS_MAINTAINER}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.vantrel.example")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${ZACHS_URL}")
 set(CPACK_PACKAGE_VERSION "${ZACHS_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Z-Achse Steuerung")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control panel for a motorised Z axis on a USB serial port")
@@ -173,7 +182,7 @@ set(CPACK_DEBIAN_PACKAGE_NAME "zachs-panel")
 set(CPACK_DEBIAN_PACKAGE_VERSION "${ZACHS_PACKAGE_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZACHS_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vantrel.example")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZACHS_URL}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

@@ -264,6 +264,40 @@ else
   fail "the page in $PREFIX/share/man/de is not German"
 fi
 
+# --- the operator's manual ------------------------------------------------------
+# The PDF and the HTML in the documentation folder, where "Info" ->
+# "Bedienungsanleitung" finds them from the program's folder (../share/doc/...).
+manual="$doc/Bedienungsanleitung.pdf"
+check "$PREFIX/share/doc/zachs-panel/Bedienungsanleitung.pdf is a PDF" \
+  test "$(head -c 5 "$manual" 2>/dev/null)" = "%PDF-"
+check "the panel finds the manual from $PREFIX/bin (../share/doc/zachs-panel/)" \
+  test -f "$pkgroot$PREFIX/bin/../share/doc/zachs-panel/Bedienungsanleitung.pdf"
+if command -v pdfinfo >/dev/null && pdfinfo "$manual" >"$work/manual-info.txt" 2>&1; then
+  check "the manual is printed on A4 ($(sed -n 's/^Page size: *//p' "$work/manual-info.txt"))" \
+    grep -q '^Page size: *595.* x 841.* pts (A4)' "$work/manual-info.txt"
+  pdftotext -enc UTF-8 "$manual" "$work/manual.txt" 2>/dev/null || true
+  check "the manual names the package's version ($version)" grep -q "Version $version" "$work/manual.txt"
+  unembedded="$(pdffonts "$manual" 2>/dev/null | awk 'NR > 2 && $(NF-4) != "yes"')"
+  check "every font of the manual is embedded" test -z "$unembedded"
+else
+  fail "pdfinfo cannot read $manual (Debian package poppler-utils)"
+fi
+html="$doc/html"
+check "$PREFIX/share/doc/zachs-panel/html/index.html is the manual's HTML" \
+  grep -q '<html' "$html/index.html"
+scripts_found="$(grep -l '<script' "$html/index.html" 2>/dev/null; find "$html" -name '*.js' 2>/dev/null)"
+check "the manual's HTML needs no JavaScript${scripts_found:+: $scripts_found}" test -z "$scripts_found"
+missing_refs=""
+for ref in $(grep -o -E '(src|href)="[^"#:]+"' "$html/index.html" 2>/dev/null | sed -E 's/^[a-z]+="//; s/"$//' | sort -u); do
+  [ -e "$html/$ref" ] || missing_refs+=" $ref"
+done
+check "every picture and style sheet the HTML names is in the package${missing_refs:+ (missing:$missing_refs)}" \
+  test -z "$missing_refs"
+for id in OFL-1.1 BSD-2-Clause; do
+  check "the copyright file has a licence paragraph $id (fonts and style sheets of the manual)" \
+    grep -qx "License: $id" "$doc/copyright"
+done
+
 # --- the same package whoever builds it, whenever --------------------------------
 # Owners root, folders and programs rwxr-xr-x, every other file rw-r--r--, in the
 # control and the data archive, whatever the umask of the build.

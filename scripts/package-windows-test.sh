@@ -113,11 +113,13 @@ check "one folder $name in $(basename "$zip_file")" [ "$top" = "$name" ]
 folder="$unpacked/$name"
 
 for f in zachs-panel.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-  translations/qt_de.qm translations/qtbase_de.qm translations/qtserialport_de.qm LIESMICH.txt; do
+  translations/qt_de.qm translations/qtbase_de.qm translations/qtserialport_de.qm LIESMICH.txt \
+  Bedienungsanleitung.pdf; do
   check "holds $f" [ -f "$folder/$f" ]
 done
 others="$(cd "$folder" && find . -type f ! -name '*.dll' ! -path './translations/*.qm' \
-  ! -path ./zachs-panel.exe ! -path ./LIESMICH.txt ! -path './Lizenzen/*.txt' | sed 's|^\./||')"
+  ! -path ./zachs-panel.exe ! -path ./LIESMICH.txt ! -path './Lizenzen/*.txt' \
+  ! -path ./Bedienungsanleitung.pdf | sed 's|^\./||')"
 check "nothing else (found: ${others:-nothing})" [ -z "$others" ]
 exe="$folder/zachs-panel.exe"
 check "zachs-panel.exe is a desktop program (no console window)" [ "$(pe_subsystem "$exe")" = gui ]
@@ -221,10 +223,17 @@ for phrase in "Z-Achse Steuerung $version" "zachs-panel.exe" "Geräte-Manager" \
   "Anschlüsse (COM & LPT)" "115200 Baud" "(8N1)" "Ports aktualisieren" "Ordner" "löschen" \
   'Lizenzen\UEBERSICHT.txt' "GNU Lesser General Public License" "$name-qt-6.4.2-source.tar.xz" \
   "Digitale Signaturen" "Get-AuthenticodeSignature" "Get-FileHash -Algorithm SHA256 .\\$name-windows-x64.zip" \
-  "SHA256SUMS" "Trotzdem ausführen"; do
+  "SHA256SUMS" "Trotzdem ausführen" "Bedienungsanleitung.pdf"; do
   check "LIESMICH.txt says \"$phrase\"" grep -q -F "$phrase" "$readme"
 done
 check "LIESMICH.txt has no placeholder left" eval '! grep -q "@[A-Z_]*@" "$readme"'
+# The operator's manual: the Linux build's PDF, beside the program where "Info" ->
+# "Bedienungsanleitung" looks first; the notices name the fonts it embeds.
+built_manual="${ZACHS_MANUAL_PDF:-$root/build/docs/manual/Bedienungsanleitung.pdf}"
+check "Bedienungsanleitung.pdf is the manual the Linux build made ($built_manual)" \
+  cmp -s "$folder/Bedienungsanleitung.pdf" "$built_manual"
+check "Lizenzen/UEBERSICHT.txt names the fonts embedded in the manual (Liberation, OFL-1.1)" \
+  eval 'grep -q "Liberation" "$folder/Lizenzen/UEBERSICHT.txt" && grep -q "OFL-1.1" "$folder/Lizenzen/UEBERSICHT.txt"'
 
 # ---------------------------------------------------------------------------
 section "the zip under Wine"
@@ -340,6 +349,12 @@ check "installs per machine (ALLUSERS=1)" [ "$(msi_value Property ALLUSERS 2)" =
 check "its version is $version" [ "$(msi_value Property ProductVersion 2)" = "$version" ]
 check "its Start-menu entry is in ProgramMenuFolder, for all users with ALLUSERS=1" \
   [ "$(msi_value Shortcut start_menu_entry 2)" = ProgramMenuFolder ]
+check "its Start-menu entry \"Bedienungsanleitung\" is in ProgramMenuFolder beside it" \
+  [ "$(msi_value Shortcut start_menu_manual 2)" = ProgramMenuFolder ]
+check "the entry \"Bedienungsanleitung\" opens the installed Bedienungsanleitung.pdf" \
+  eval '[ "$(msi_value Shortcut start_menu_manual 3)" = Bedienungsanleitung ] &&
+        [ "$(msi_value Shortcut start_menu_manual 5)" = "[#f_manual]" ] &&
+        [ "$(msi_value File f_manual 3)" = Bedienungsanleitung.pdf ]'
 
 wine_env_start "$work/wine-msi"
 section "fresh Wine prefix ready"
@@ -383,6 +398,14 @@ elif [ "${#links[@]}" = 1 ] && [ "$(menu_of "${links[0]}")" = "$user_menu" ]; th
   ok "one Start-menu entry \"Z-Achse Steuerung\", in the user's Start menu, where Wine 8's msi puts ProgramMenuFolder (Windows: ProgramData)"
 else
   bad "one Start-menu entry \"Z-Achse Steuerung\" (found ${#links[@]}: ${links[*]:-none})"
+fi
+mapfile -t manual_links < <(find "$drive_c" -iname '*.lnk' -path '*Start Menu*' -name 'Bedienungsanleitung.lnk')
+if [ "${#manual_links[@]}" = 1 ] && [ "$(menu_of "${manual_links[0]}")" = "$(menu_of "${lnk:-/}")" ]; then
+  manual_text="$( (strings -e l "${manual_links[0]}"; strings "${manual_links[0]}") | tr -d '\r')"
+  check "the entry \"Bedienungsanleitung\" beside it opens C:\\Program Files\\Z-Achse Steuerung\\Bedienungsanleitung.pdf" \
+    grep -q -i -F 'C:\Program Files\Z-Achse Steuerung\Bedienungsanleitung.pdf' <<<"$manual_text"
+else
+  bad "one Start-menu entry \"Bedienungsanleitung\" beside \"Z-Achse Steuerung\" (found ${#manual_links[@]}: ${manual_links[*]:-none})"
 fi
 if [ -n "$lnk" ]; then
   lnk_text="$( (strings -e l "$lnk"; strings "$lnk") | tr -d '\r')"

@@ -9,11 +9,13 @@
 #       one folder zachs-panel-<version>/ with zachs-panel.exe (stripped), every
 #       DLL it loads, platforms/qwindows.dll, styles/qwindowsvistastyle.dll,
 #       translations/ (Qt's German catalogues), Lizenzen/ (the licence texts of
-#       everything in the folder) and LIESMICH.txt
+#       everything in the folder), LIESMICH.txt and Bedienungsanleitung.pdf (the
+#       operator's manual, from the Linux build: ZACHS_MANUAL_PDF, default
+#       build/docs/manual/Bedienungsanleitung.pdf)
 #   build/packages/zachs-panel-<version>-windows-x64.msi
 #       the same files as an installer for all users (msitools' wixl):
-#       "Program Files\Z-Achse Steuerung", a Start-menu entry, removable in
-#       "Programs and Features"
+#       "Program Files\Z-Achse Steuerung", the Start-menu entries "Z-Achse
+#       Steuerung" and "Bedienungsanleitung", removable in "Programs and Features"
 #
 #   scripts/package-windows.sh [build-win-dir]        (default build-win/)
 #
@@ -225,6 +227,15 @@ done
 } >"$folder/LIESMICH.txt"
 origin "$folder/LIESMICH.txt" -
 
+# The operator's manual beside the program, where "Info" -> "Bedienungsanleitung"
+# finds it. It is built on Linux (docs/manual/, Sphinx and XeLaTeX), the same
+# file for every package.
+manual="${ZACHS_MANUAL_PDF:-$root/build/docs/manual/Bedienungsanleitung.pdf}"
+[ "$(head -c 5 "$manual" 2>/dev/null)" = "%PDF-" ] ||
+  fail "$manual is missing: build the manual first (scripts/build.sh builds it into build/docs/manual/)"
+cp "$manual" "$folder/Bedienungsanleitung.pdf"
+origin "$folder/Bedienungsanleitung.pdf" manual
+
 # The licence texts of everything in the folder.
 qt_sources="$(mingw_qt_sources "$root")" || fail "no sources of the recipe's Qt for the notices"
 /usr/bin/python3 "$root/scripts/windows-notices.py" --folder "$folder" --origins "$origins" \
@@ -253,8 +264,8 @@ msi_file="$out/$name-windows-x64.msi"
 rm -f "$out"/zachs-panel-*-windows-x64.zip "$out"/zachs-panel-*-windows-x64.msi
 (cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D -9 "$zip_file" -@)
 
-# The installer: every file but the program (which carries the Start-menu entry
-# in zachs-panel.wxs) as one component each.
+# The installer: every file but the program and the manual (which carry the
+# Start-menu entries in zachs-panel.wxs) as one component each.
 wix_id() { # PREFIX PATH
   local id="$1_${2//[^A-Za-z0-9_.]/_}"
   [ "${#id}" -le 72 ] || fail "installer id too long for $2"
@@ -269,7 +280,9 @@ wix_dir() { # RELATIVE-DIR (empty for the folder itself) INDENT
     base="$(basename "$entry")"
     [[ $base =~ ^[A-Za-z0-9_.+-]+$ ]] || fail "file name the installer does not take: $entry"
     [ -f "$entry" ] || continue
-    [ -n "$rel" ] || [ "$base" != zachs-panel.exe ] || continue
+    if [ -z "$rel" ]; then
+      case "$base" in zachs-panel.exe | Bedienungsanleitung.pdf) continue ;; esac
+    fi
     local file_rel="${rel:+$rel/}$base"
     components+=("$(wix_id c "$file_rel")")
     echo "$ind<Component Id=\"$(wix_id c "$file_rel")\" Guid=\"*\" Win64=\"yes\">"

@@ -19,6 +19,8 @@
 #       Qt's BUILDINFO.txt
 #   <package>.cdx.json                              a CycloneDX 1.5 bill of
 #       materials for each of the .deb, the zip and the MSI (scripts/sbom.py)
+#   zachs-panel-<version>-Bedienungsanleitung.pdf   the operator's manual (the
+#       same file as in each package), to print or pass on with the machine
 #   CHANGELOG.md                                    the release notes
 #   SHA256SUMS                                      the SHA-256 of every file above
 #
@@ -85,7 +87,7 @@ deb="$out/$(basename "$deb")"
 step "the Windows packages"
 "$root/scripts/build-windows.sh" "$work/windows" -DZACHS_BUILD_TESTS=OFF -DZACHS_BUILD_DEV_TOOLS=OFF >"$work/windows.log" 2>&1 ||
   { tail -30 "$work/windows.log" >&2; fail "the Windows build failed ($work/windows.log)"; }
-mapfile -t made < <(ZACHS_PACKAGE_DIR="$out" "$root/scripts/package-windows.sh" "$work/windows" 2>"$work/package-windows.log")
+mapfile -t made < <(ZACHS_MANUAL_PDF="$work/linux/docs/manual/Bedienungsanleitung.pdf" ZACHS_PACKAGE_DIR="$out" "$root/scripts/package-windows.sh" "$work/windows" 2>"$work/package-windows.log")
 [ "${#made[@]}" -ge 2 ] || { tail -30 "$work/package-windows.log" >&2; fail "the Windows packages failed ($work/package-windows.log)"; }
 grep -E '^(package-windows: unsigned|sign-windows: )' "$work/package-windows.log" >&2 || true
 zip_file="${made[-2]}"
@@ -124,7 +126,10 @@ step "the bills of materials"
 /usr/bin/python3 "$root/scripts/sbom.py" zip "$zip_file" --components "$components" --version "$version" --out "$zip_file.cdx.json"
 /usr/bin/python3 "$root/scripts/sbom.py" msi "$msi_file" --components "$components" --version "$version" --out "$msi_file.cdx.json"
 
-# The release notes and the checksums of everything.
+# The operator's manual on its own, and the release notes; the checksums of
+# everything.
+cp "$work/linux/docs/manual/Bedienungsanleitung.pdf" "$out/zachs-panel-$version-Bedienungsanleitung.pdf" ||
+  fail "the Linux build made no manual"
 cp "$root/CHANGELOG.md" "$out/CHANGELOG.md"
 find "$out" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)

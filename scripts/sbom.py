@@ -33,6 +33,10 @@ import tempfile
 import uuid
 import zipfile
 
+# The operator's manual in the .deb: the PDF embeds fonts, the HTML carries
+# Sphinx's style sheets.
+MANUAL_PDF = "usr/share/doc/zachs-panel/Bedienungsanleitung.pdf"
+MANUAL_STATIC = "usr/share/doc/zachs-panel/html/_static/"
 # The namespace of this project's bill-of-materials serial numbers.
 BOM_NAMESPACE = uuid.UUID("8a4f3b9e-2d61-4c7a-b5e0-93f1c6d27a48")
 PROGRAM_LICENSE = "MIT"
@@ -263,6 +267,36 @@ def deb_bom(path):
             "licenses": licenses(PROGRAM_LICENSE),
             "hashes": [{"alg": "SHA-256", "content": sha256(content)}],
         }
+        if rel.startswith(MANUAL_STATIC):
+            # Sphinx's theme in the manual's HTML.
+            sphinx = installed_version("python3-sphinx")
+            if not sphinx:
+                fail("python3-sphinx is not installed: which version wrote the manual's style sheets?")
+            component["supplier"] = {"name": "the Sphinx team"}
+            component["version"] = sphinx.split(":")[-1].split("-")[0]
+            component["licenses"] = licenses("BSD-2-Clause")
+        if rel == MANUAL_PDF:
+            liberation = installed_version("fonts-liberation2")
+            if not liberation:
+                fail("fonts-liberation2 is not installed: which fonts does the manual embed?")
+            component["components"] = [
+                {
+                    "type": "file",
+                    "bom-ref": f"{ref}#liberation-fonts",
+                    "supplier": {"name": "Red Hat, Inc."},
+                    "name": "Liberation Fonts (Liberation Sans, Liberation Mono)",
+                    "version": liberation.split(":")[-1].split("-")[0],
+                    "licenses": licenses("OFL-1.1"),
+                },
+                {
+                    "type": "file",
+                    "bom-ref": f"{ref}#zachs-symbols",
+                    "supplier": {"name": "George Douros"},
+                    "name": "Z-Achse Symbole (cut from Symbola)",
+                    "version": symbols_font_version(),
+                    "licenses": licenses("LicenseRef-Symbola"),
+                },
+            ]
         if rel == "usr/bin/zachs-panel":
             if not nlohmann:
                 fail("nlohmann-json3-dev is not installed: which version is compiled in?")

@@ -84,7 +84,8 @@ fi
 [ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined \
+  -DZACHS_MANUAL=OFF
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
@@ -93,7 +94,7 @@ BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=ad
 
 echo "== ThreadSanitizer: link and end-to-end tests"
 BUILD_TYPE=Debug BUILD_TARGETS="test_link test_e2e zachs-sim" \
-  "$root/scripts/build.sh" "$root/build-tsan" -DZACHS_SANITIZE=thread
+  "$root/scripts/build.sh" "$root/build-tsan" -DZACHS_SANITIZE=thread -DZACHS_MANUAL=OFF
 # Qt's glib event dispatcher is replaced by its own, whose frames the suppressions
 # can tell apart from ours; QProcess forks the simulator from a threaded process.
 (cd "$root/build-tsan" &&

@@ -9,7 +9,9 @@ from what the folder really holds and where each file came from.
                        --license FILE --version V --components-out FILE
 
 --origins   one line a shipped file: its path in DIR, a tab, the file it was
-            copied from ("-" for a file the packing step wrote itself)
+            copied from ("-" for a file the packing step wrote itself,
+            "manual" for the operator's manual, a PDF of ours whose embedded
+            fonts are read from it with pdffonts)
 --qt        the Qt for mingw-w64 the program was built against; its feature
             headers tell which of Qt's bundled libraries are compiled in
 --qt-source the three files of Debian's qt6-base source and
@@ -289,7 +291,9 @@ def main():
 
     pe_files = [rel for rel in shipped if rel.lower().endswith((".exe", ".dll"))]
     qt_files = [rel for rel in shipped if origins[rel].startswith(qt_prefix + "/")]
-    own = [rel for rel in shipped if origins[rel] == "-"]
+    own = [rel for rel in shipped if origins[rel] in ("-", "manual")]
+    manuals = [rel for rel in shipped if origins[rel] == "manual"]
+    manual_fonts = {rel: pdf_fonts(os.path.join(args.folder, rel)) for rel in manuals}
 
     # The program.
     licence_text = read_text(args.license)
@@ -330,7 +334,7 @@ def main():
         font["version"],
         "George Douros",
         "LicenseRef-Symbola",
-        ["zachs-panel.exe"],
+        ["zachs-panel.exe"] + [rel for rel in manuals if "Z-AchseSymbole" in manual_fonts[rel]],
         [
             notices.write(
                 "symbola/LIZENZ.txt",
@@ -344,6 +348,31 @@ def main():
         ],
         font["copyright"],
     )
+
+    # The fonts embedded in the operator's manual (as subsets): Liberation from
+    # Debian's fonts-liberation2, the wastebasket sign above. Any other font in
+    # it has no notice here and stops the script.
+    liberation = sorted({rel for rel in manuals for f in manual_fonts[rel] if f.startswith("Liberation")})
+    for rel in manuals:
+        unknown = [f for f in manual_fonts[rel] if not f.startswith("Liberation") and f != "Z-AchseSymbole"]
+        if unknown:
+            fail(f"{rel}: no notice known for the embedded fonts {', '.join(unknown)}")
+    if liberation:
+        lib_file = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+        package, version = debian_package_of(lib_file)
+        if not package:
+            fail(f"{lib_file} is not from a Debian package (fonts-liberation2)")
+        component(
+            "liberation-fonts",
+            "Liberation Fonts (Liberation Sans, Liberation Mono; in der Bedienungsanleitung eingebettet)",
+            upstream(version),
+            "Red Hat, Inc.",
+            "OFL-1.1",
+            liberation,
+            [notices.write("liberation/copyright.txt", read_text(f"/usr/share/doc/{package}/copyright"))],
+            "Copyright (c) 2010 Google Corporation; Copyright (c) 2012 Red Hat, Inc.",
+            f"Debian {package} {version}",
+        )
 
     # The mingw-w64 C runtime's start-up code is linked into every PE file.
     package, version = debian_package_of("/usr/x86_64-w64-mingw32/lib/crt2.o")
@@ -510,6 +539,18 @@ def runtime_exception(copyright_text):
     else:
         fail("the end of the GCC Runtime Library Exception was not found")
     return "\n".join(lines[start : end + 1]) + "\n"
+
+
+def pdf_fonts(path):
+    """The names of the fonts a PDF embeds, without their subset tags."""
+    out = subprocess.run(["pdffonts", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        fail(f"pdffonts cannot read {path} (Debian package poppler-utils)")
+    names = set()
+    for line in out.stdout.splitlines()[2:]:
+        name = line.split()[0]
+        names.add(name.split("+", 1)[1] if re.match(r"^[A-Z]{6}\+", name) else name)
+    return sorted(names)
 
 
 def font_names(path):
