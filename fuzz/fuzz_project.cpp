@@ -58,6 +58,23 @@ bool should_load(std::string_view bytes) {
     }
 }
 
+// A text without its „quoted“ parts.
+std::string without_quotes(std::string_view text) {
+    std::string out;
+    for (;;) {
+        const auto open = text.find("„");
+        if (open == std::string_view::npos)
+            break;
+        out += text.substr(0, open);
+        const auto close = text.find("“", open);
+        if (close == std::string_view::npos)
+            return out;
+        text.remove_prefix(close + std::string_view("“").size());
+    }
+    out += text;
+    return out;
+}
+
 std::string describe(const LoadedProject& p) {
     std::string s;
     s += "created=" + (p.created ? "\"" + *p.created + "\"" : std::string("(none)"));
@@ -197,7 +214,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              loaded ? input : std::string(input) + "\n  cause: " + std::get<std::string>(first));
     }
     if (!loaded) {
-        CHECK(!std::get<std::string>(first).empty(), input);
+        const std::string& cause = std::get<std::string>(first);
+        CHECK(!cause.empty(), input);
+        // The cause is German: none of the JSON reader's own words outside the
+        // „quoted“ word of the file, and every fault it reports is one with a
+        // sentence of its own.
+        CHECK(valid_utf8(cause), cause);
+        const std::string words = without_quotes(cause);
+        CHECK(words.find("json.exception") == std::string::npos &&
+                  words.find("syntax error") == std::string::npos &&
+                  words.find("expected") == std::string::npos,
+              cause);
+        CHECK(!cause.ends_with("Die Datei lässt sich ab hier nicht lesen."),
+              std::string(input) + "\n  cause: " + cause);
         return 0;
     }
     const auto& round1 = std::get<LoadedProject>(first);

@@ -669,25 +669,30 @@ void TestProjectFile::load_pos_text_missing_member_is_empty() {
 }
 
 // A number too large for a double has no value a field could show: the file is
-// refused, wherever the number stands (also in a member that is not read).
+// refused, wherever the number stands (also in a member that is not read). The
+// cause names the column where the number starts, not its digits.
 void TestProjectFile::load_pos_text_non_finite_values_are_empty_data() {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("column");
     const QByteArray digits400(400, '9');
-    QTest::newRow("bare 1e400") << QByteArray(R"({"pos1": 1e400})");
-    QTest::newRow("bare -1e400") << QByteArray(R"({"pos1": -1e400})");
-    QTest::newRow("cm 1e400") << QByteArray(R"({"pos2": {"cm": 1e400}})");
-    QTest::newRow("steps -1e400") << QByteArray(R"({"pos3": {"steps": -1e400}})");
-    QTest::newRow("bare 400 digits") << "{\"pos1\": " + digits400 + "}";
-    QTest::newRow("steps 400 digits") << "{\"pos1\": {\"steps\": -" + digits400 + "}}";
-    QTest::newRow("unknown member 1e400") << QByteArray(R"({"x": [1e400], "pos1": 5})");
+    QTest::newRow("bare 1e400") << QByteArray(R"({"pos1": 1e400})") << 10;
+    QTest::newRow("bare -1e400") << QByteArray(R"({"pos1": -1e400})") << 10;
+    QTest::newRow("cm 1e400") << QByteArray(R"({"pos2": {"cm": 1e400}})") << 17;
+    QTest::newRow("steps -1e400") << QByteArray(R"({"pos3": {"steps": -1e400}})") << 20;
+    QTest::newRow("bare 400 digits") << "{\"pos1\": " + digits400 + "}" << 10;
+    QTest::newRow("steps 400 digits") << "{\"pos1\": {\"steps\": -" + digits400 + "}}" << 20;
+    QTest::newRow("unknown member 1e400") << QByteArray(R"({"x": [1e400], "pos1": 5})") << 8;
 }
 
 void TestProjectFile::load_pos_text_non_finite_values_are_empty() {
     QFETCH(QByteArray, file);
+    QFETCH(int, column);
     const auto result = read_project(str(file));
     const auto* cause = std::get_if<std::string>(&result);
     QVERIFY(cause != nullptr);
-    QVERIFY2(qb(*cause).contains("Ungültiges JSON: Eine Zahl ist zu groß"), cause->c_str());
+    QCOMPARE(QString::fromStdString(*cause),
+             QStringLiteral("Ungültiges JSON in Zeile 1, Spalte %1: Diese Zahl ist zu groß.")
+                 .arg(column));
     QVERIFY2(cause->size() < 400, cause->c_str());
 }
 
@@ -756,12 +761,16 @@ void TestProjectFile::read_project_deep_and_wide_files() {
         QVERIFY(qb(std::get<std::string>(result)).contains("oberste Ebene"));
         const auto broken = read_project("{\"x\": " + open + close.substr(1) + "}");
         QVERIFY(std::holds_alternative<std::string>(broken));
-        QVERIFY(qb(std::get<std::string>(broken)).contains("Ungültiges JSON"));
+        QCOMPARE(QString::fromStdString(std::get<std::string>(broken)),
+                 QStringLiteral("Ungültiges JSON in Zeile 1, Spalte %1: Komma oder „]“ erwartet, "
+                                "aber hier steht das Zeichen „}“.")
+                     .arg(6 + 2 * depth));
     }
 }
 
 // The parser quotes the token it stopped at; a cause for a message box stays
-// short, cut at a character boundary.
+// short: it names the place, not the token. The column counts characters, so a
+// hundred thousand umlauts put the fault where as many letters do.
 void TestProjectFile::read_project_cause_is_bounded() {
     const std::string long_token = "{\"notes\": \"" + std::string(100000, 'a') + "\\u00\"}";
     std::string many_umlauts;
@@ -773,9 +782,10 @@ void TestProjectFile::read_project_cause_is_bounded() {
         const auto* cause = std::get_if<std::string>(&result);
         QVERIFY(cause != nullptr);
         QVERIFY2(cause->size() <= 310, cause->c_str());
-        QVERIFY(qb(*cause).startsWith("Ungültiges JSON: "));
-        QVERIFY(qb(*cause).endsWith(" …"));
-        QVERIFY(QString::fromUtf8(qb(*cause)).toUtf8() == qb(*cause)); // still valid UTF-8
+        QCOMPARE(QString::fromStdString(*cause),
+                 QStringLiteral("Ungültiges JSON in Zeile 1, Spalte 100016: Nach „\\u“ müssen "
+                                "vier Hexadezimalziffern (0–9, a–f) folgen."));
+        QVERIFY(QString::fromUtf8(qb(*cause)).toUtf8() == qb(*cause)); // valid UTF-8
     }
 }
 
@@ -786,7 +796,9 @@ void TestProjectFile::read_project_refuses_data() {
     const QByteArray bom("\xEF\xBB\xBF");
     // The parser has its own words for bad UTF-8 inside strings; expect ours.
     const QByteArray utf8("kein gültiges UTF-8");
-    const QByteArray json("Ungültiges JSON");
+    const auto json = [](int column, const char* sentence) {
+        return "Ungültiges JSON in Zeile 1, Spalte " + QByteArray::number(column) + ": " + sentence;
+    };
     const QByteArray top("oberste Ebene");
 
     QTest::newRow("BOM + object") << bom + QByteArray(R"({"pos1": 5})") << QByteArray("BOM");
@@ -796,7 +808,9 @@ void TestProjectFile::read_project_refuses_data() {
     QTest::newRow("truncated in string") << QByteArray("{\"notes\": \"\xC3\"}") << utf8;
     QTest::newRow("truncated at end") << QByteArray("{}\xE2\x82") << utf8;
     QTest::newRow("lead byte at end") << QByteArray("{}\xC3") << utf8;
-    QTest::newRow("outside a string") << QByteArray("{\xC3\xA4}") << QByteArray(json);
+    QTest::newRow("outside a string")
+        << QByteArray("{\xC3\xA4}")
+        << json(2, "Name in Anführungszeichen erwartet, aber hier steht das Zeichen „ä“ (U+00E4).");
     QTest::newRow("lone continuation") << QByteArray("{\"notes\": \"\x80\"}") << utf8;
     QTest::newRow("overlong slash") << QByteArray("{\"notes\": \"\xC0\xAF\"}") << utf8;
     QTest::newRow("overlong three bytes") << QByteArray("{\"notes\": \"\xE0\x80\xAF\"}") << utf8;
@@ -814,20 +828,42 @@ void TestProjectFile::read_project_refuses_data() {
     QTest::newRow("42") << QByteArray("42") << top;
     QTest::newRow("\"x\"") << QByteArray("\"x\"") << top;
     QTest::newRow("null") << QByteArray("null") << top;
-    QTest::newRow("{") << QByteArray("{") << json;
-    QTest::newRow("trailing comma") << QByteArray("{\"a\":1,}") << json;
-    QTest::newRow("two values") << QByteArray("{} {}") << json;
-    QTest::newRow("comment") << QByteArray("{} // x") << json;
-    QTest::newRow("single quotes") << QByteArray("{'a': 1}") << json;
-    QTest::newRow("NaN") << QByteArray("{\"pos1\": NaN}") << json;
-    QTest::newRow("number overflow") << QByteArray("{\"pos1\": 1e400}") << json;
-    QTest::newRow("raw LF in string") << QByteArray("{\"notes\": \"a\nb\"}") << json;
-    QTest::newRow("bad escape") << QByteArray("{\"notes\": \"\\x41\"}") << json;
-    QTest::newRow("lone surrogate escape") << QByteArray("{\"notes\": \"\\ud800\"}") << json;
-    QTest::newRow("NUL at end") << QByteArray("{}\0", 3) << json;
-    QTest::newRow("NUL then text") << QByteArray("{}\0xyz", 6) << json;
-    QTest::newRow("NUL first") << QByteArray("\0{}", 3) << json;
-    QTest::newRow("NUL in string") << QByteArray("{\"notes\": \"a\0b\"}", 16) << json;
+    QTest::newRow("{") << QByteArray("{")
+                       << json(2, "Name in Anführungszeichen erwartet, aber hier endet die Datei.");
+    QTest::newRow("trailing comma")
+        << QByteArray("{\"a\":1,}")
+        << json(8, "Name in Anführungszeichen erwartet, aber hier steht das Zeichen „}“.");
+    QTest::newRow("two values") << QByteArray("{} {}")
+                                << json(
+                                       4,
+                                       "Ende der Datei erwartet, aber hier steht das Zeichen „{“.");
+    QTest::newRow("comment") << QByteArray("{} // x")
+                             << json(4,
+                                     "Ende der Datei erwartet, aber hier steht das Zeichen „/“.");
+    QTest::newRow("single quotes")
+        << QByteArray("{'a': 1}")
+        << json(2, "Name in Anführungszeichen erwartet, aber hier steht das Zeichen „'“.");
+    QTest::newRow("NaN") << QByteArray("{\"pos1\": NaN}")
+                         << json(10, "Wert erwartet, aber hier steht „NaN“.");
+    QTest::newRow("number overflow")
+        << QByteArray("{\"pos1\": 1e400}") << json(10, "Diese Zahl ist zu groß.");
+    QTest::newRow("raw LF in string")
+        << QByteArray("{\"notes\": \"a\nb\"}")
+        << json(13, "Zeilenumbruch innerhalb eines Textes in Anführungszeichen (fehlt das "
+                    "schließende Anführungszeichen?).");
+    QTest::newRow("bad escape") << QByteArray("{\"notes\": \"\\x41\"}")
+                                << json(13, "Unerlaubtes Zeichen nach „\\“ in einem Text; ein "
+                                            "einzelner „\\“ wird als „\\\\“ geschrieben.");
+    QTest::newRow("lone surrogate escape")
+        << QByteArray("{\"notes\": \"\\ud800\"}")
+        << json(18, "Unvollständiges Surrogatpaar: Auf \\ud800 bis \\udbff muss \\udc00 bis "
+                    "\\udfff folgen.");
+    QTest::newRow("NUL at end") << QByteArray("{}\0", 3) << json(3, "Hier steht ein Null-Byte.");
+    QTest::newRow("NUL then text")
+        << QByteArray("{}\0xyz", 6) << json(3, "Hier steht ein Null-Byte.");
+    QTest::newRow("NUL first") << QByteArray("\0{}", 3) << json(1, "Hier steht ein Null-Byte.");
+    QTest::newRow("NUL in string")
+        << QByteArray("{\"notes\": \"a\0b\"}", 16) << json(13, "Hier steht ein Null-Byte.");
 }
 
 void TestProjectFile::read_project_refuses() {

@@ -487,14 +487,24 @@ private slots:
 
     void load_refused_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{}");
-        QTest::newRow("not UTF-8") << QByteArray("{\"notes\": \"\xff\"}");
-        QTest::newRow("array") << QByteArray("[1, 2]");
-        QTest::newRow("broken") << QByteArray("{\"pos1\": ");
-        QTest::newRow("empty file") << QByteArray();
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xef\xbb\xbf{}") << "Die Datei beginnt mit einer Byte-Order-Mark (BOM).";
+        QTest::newRow("not UTF-8") << QByteArray("{\"notes\": \"\xff\"}")
+                                   << "Die Datei ist kein gültiges UTF-8 (Byte 11).";
+        QTest::newRow("array") << QByteArray("[1, 2]") << "Die oberste Ebene ist kein JSON-Objekt.";
+        QTest::newRow("broken")
+            << QByteArray("{\"pos1\": ")
+            << "Ungültiges JSON in Zeile 1, Spalte 10: Wert erwartet, aber hier endet die Datei.";
+        QTest::newRow("broken on a later line")
+            << QByteArray("{\r\n  \"notes\": \"Düse\",\r\n  \"pos1\" 5\r\n}")
+            << "Ungültiges JSON in Zeile 3, Spalte 10: Doppelpunkt erwartet, aber hier steht eine "
+               "Zahl.";
+        QTest::newRow("empty file") << QByteArray() << "Die Datei ist leer.";
     }
     void load_refused() {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, cause);
         type_into(gui.get(), "pos1_entry", QStringLiteral("1"));
         notes_box()->setPlainText(QStringLiteral("Notiz"));
         name_file(QStringLiteral("/somewhere/old.json"));
@@ -507,8 +517,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
         QCOMPARE(dialogs->messages[0].kind, MessageKind::Error);
         QCOMPARE(dialogs->messages[0].title, QStringLiteral("Fehler"));
-        QVERIFY(dialogs->messages[0].text.startsWith(
-            QStringLiteral("Projekt konnte nicht geladen werden:\n")));
+        QCOMPARE(dialogs->messages[0].text,
+                 QStringLiteral("Projekt konnte nicht geladen werden:\n") + cause);
     }
 
     void load_missing_file_and_cancel() {

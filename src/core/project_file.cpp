@@ -3,6 +3,7 @@
 
 #include "core/project_file.h"
 
+#include "core/json_error_text.h"
 #include "core/text.h"
 #include "core/units.h"
 
@@ -224,20 +225,6 @@ std::string load_pos_text(const PosMember& member) {
     }
 }
 
-// A cause shown in a message box stays short: a parser message can quote a
-// whole token of the file. Cut at a character boundary.
-std::string bounded_cause(std::string text) {
-    constexpr std::size_t limit = 300;
-    if (text.size() <= limit)
-        return text;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    text += " …";
-    return text;
-}
-
 // Reads the file in one pass and keeps only the six known members; everything
 // else is skipped as it streams by, so time is linear in the size and no
 // nesting depth needs the stack. As with a parsed document, the last of
@@ -296,15 +283,14 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
-        if (e.id == 406) // number overflow
-            error_ = "Ungültiges JSON: Eine Zahl ist zu groß (" + std::string(e.what()) + ").";
-        else
-            error_ = std::string("Ungültiges JSON: ") + e.what();
+    // Kept as the parser reports it; json_error_text() says it in German.
+    bool parse_error(std::size_t position, const std::string& last_read,
+                     const nlohmann::json::exception& e) {
+        error_ = JsonReaderFault{e.id, position, last_read, e.what()};
         return false;
     }
 
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<JsonReaderFault>& error() const { return error_; }
     bool top_is_object() const { return top_is_object_; }
 
     LoadedProject take() {
@@ -446,7 +432,7 @@ private:
     PosMember pos_[3];
     std::optional<std::string> notes_;
     std::optional<std::string> speed_;
-    std::optional<std::string> error_;
+    std::optional<JsonReaderFault> error_;
 };
 
 // The offset of the first byte that breaks strict UTF-8, if any.
@@ -647,17 +633,21 @@ std::variant<LoadedProject, std::string> read_project(std::string_view file_byte
     // A raw NUL byte is never valid JSON, but the parser takes it for the end of
     // the input and would accept "{}" followed by a NUL and anything at all.
     if (const auto nul = file_bytes.find('\0'); nul != std::string_view::npos)
-        return "Ungültiges JSON: Null-Byte in der Datei (Byte " + std::to_string(nul) + ").";
+        return json_cause_at(file_bytes, nul, "Hier steht ein Null-Byte.");
 
     ProjectReader reader;
     bool parsed = false;
     try {
         parsed = nlohmann::json::sax_parse(file_bytes.begin(), file_bytes.end(), &reader);
+    } catch (const nlohmann::json::parse_error& e) {
+        return json_error_text(file_bytes, JsonReaderFault{e.id, e.byte, {}, e.what()});
     } catch (const nlohmann::json::exception& e) {
-        return bounded_cause(std::string("Ungültiges JSON: ") + e.what());
+        return json_error_text(file_bytes, JsonReaderFault{e.id, 0, {}, e.what()});
     }
-    if (!parsed || reader.error())
-        return bounded_cause(reader.error().value_or("Ungültiges JSON."));
+    if (reader.error())
+        return json_error_text(file_bytes, *reader.error());
+    if (!parsed)
+        return std::string("Die Datei ist kein gültiges JSON.");
     if (!reader.top_is_object())
         return std::string("Die oberste Ebene ist kein JSON-Objekt.");
     return reader.take();
