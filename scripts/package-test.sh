@@ -11,8 +11,8 @@
 # Usage: scripts/package-test.sh [build-dir]    (default: build/)
 #        PACKAGE_DEB=<file.deb> scripts/package-test.sh   checks a given package
 # Prints PASS or FAIL per check and exits non-zero when any check failed.
-# Needs: dpkg-dev, desktop-file-utils, lintian, man-db, python3, xvfb, xauth,
-# x11-utils, imagemagick.
+# Needs: dpkg-dev, desktop-file-utils, lintian, man-db, mandoc, python3, xvfb,
+# xauth, x11-utils, imagemagick.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -61,12 +61,12 @@ check() { # check <description> <command...>
 }
 
 missing=()
-for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate lintian man python3 \
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate lintian man mandoc python3 \
             xvfb-run xauth xwininfo import identify compare convert; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils lintian man-db python3 xvfb xauth x11-utils imagemagick)"
+  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils lintian man-db mandoc python3 xvfb xauth x11-utils imagemagick)"
   exit 1
 fi
 
@@ -226,11 +226,37 @@ render_page() {
   # Bold and underline are overstruck characters.
   sed -i 's/.\x08//g' "$2"
 }
+# lint_page <page.gz>: mandoc's lint has nothing to say, style hints included.
+lint_page() {
+  local out
+  out="$(mandoc -T lint "$1" 2>&1)" || { echo "     $out"; return 1; }
+  [ -z "$out" ] || { echo "     $out"; return 1; }
+}
+# render_hyphenated <page.gz> <out.txt>: the page as man shows it, hyphenated and
+# justified at 80 columns; fails on any warning of man.
+render_hyphenated() {
+  local warnings
+  [ -f "$1" ] || return 1
+  warnings="$(MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$1" 2>&1 >"$2")" || return 1
+  [ -z "$warnings" ] || { echo "     man: $warnings"; return 1; }
+  sed -i 's/.\x08//g' "$2"
+}
 man_dir="$pkgroot$PREFIX/share/man"
 for page in man1/zachs-panel.1.gz man1/zachs-sim.1.gz de/man1/zachs-panel.1.gz; do
   check "manual page $PREFIX/share/man/$page renders without a warning" \
     render_page "$man_dir/$page" "$work/$(echo "$page" | tr / _).txt"
+  check "manual page $PREFIX/share/man/$page renders hyphenated without a warning" \
+    render_hyphenated "$man_dir/$page" "$work/$(echo "$page" | tr / _).hy.txt"
+  check "mandoc -T lint finds nothing in $PREFIX/share/man/$page" lint_page "$man_dir/$page"
 done
+# The German page hyphenates by German rules: at 80 columns English rules break
+# "Bedienfeld" as "Bedi-enfeld".
+if [ -s "$work/de_man1_zachs-panel.1.gz.hy.txt" ] &&
+   ! grep -q 'Bedi‐$' "$work/de_man1_zachs-panel.1.gz.hy.txt"; then
+  pass "the German page hyphenates by German rules"
+else
+  fail "the German page is hyphenated by English rules (Bedi-enfeld)"
+fi
 # Every option zachs-sim knows is described on its page.
 for option in $(grep -o -- '--[a-z][a-z-]*' "$work/sim-help.txt" | sort -u); do
   if grep -qwF -- "$option" "$work/man1_zachs-sim.1.gz.txt" 2>/dev/null; then

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils lintian
+  build-essential cmake ninja-build pkg-config dpkg-dev desktop-file-utils lintian mandoc
   reuse diffoscope-minimal
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libxcb-xkb-dev
   nlohmann-json3-dev
