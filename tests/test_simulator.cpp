@@ -297,6 +297,8 @@ private slots:
     void release_of_other_direction_keeps_jogging();
     void jog_into_switch_faults_until_q_data();
     void jog_into_switch_faults_until_q();
+    void fault_flag_keeps_the_axis_going_data();
+    void fault_flag_keeps_the_axis_going();
     void service_function_data();
     void service_function();
     void stop_ends_any_motion_data();
@@ -410,7 +412,7 @@ void TestSimulator::help_lists_every_option() {
         QVERIFY2(help.contains(o + ' '), qPrintable(o));
     for (const char* control :
          {"silence on|off", "flood on|off", "garbage on|off", "garbage N", "overlong N", "err TEXT",
-          "raw TEXT", "period N", "reset", "hangup-mid-line", "quit"})
+          "raw TEXT", "fault-flag on|off", "period N", "reset", "hangup-mid-line", "quit"})
         QVERIFY2(help.contains(QLatin1String(control)), control);
 }
 
@@ -799,6 +801,62 @@ void TestSimulator::jog_into_switch_faults_until_q() {
     QVERIFY(!off->end1 && !off->end2 && !off->fault);
     QCOMPARE(off->state, rest_state);
     QVERIFY(port.write("S"));
+}
+
+void TestSimulator::fault_flag_keeps_the_axis_going_data() {
+    QTest::addColumn<bool>("homed");
+    QTest::addColumn<QByteArray>("motion");
+    QTest::addColumn<QByteArray>("state");
+    QTest::newRow("go-to") << true << QByteArray("G200000\n") << QByteArray("STATE_NORMAL");
+    QTest::newRow("jog up, not homed") << false << QByteArray("U") << QByteArray("STATE_IDLE");
+}
+
+// "fault-flag on": the status lines report a fault while the axis goes on as
+// before; Q and a stop leave the flag, "fault-flag off" takes it back.
+void TestSimulator::fault_flag_keeps_the_axis_going() {
+    QFETCH(bool, homed);
+    QFETCH(QByteArray, motion);
+    QFETCH(QByteArray, state);
+    SimProcess sim;
+    Port port;
+    START_SIM(sim, port, (QStringList{"--time-scale", "0.5", "--period-ms", "20"}));
+    if (homed)
+        HOME(sim, port);
+    QVERIFY(port.write(motion));
+    const auto moving = port.wait_status([](const Status& s) { return s.moving; }, 3000);
+    QVERIFY(moving);
+    QVERIFY(!moving->fault);
+
+    sim.control("fault-flag on");
+    const auto flagged = port.wait_status([](const Status& s) { return s.fault; }, 3000);
+    QVERIFY2(flagged, "no fault reported");
+    QCOMPARE(flagged->state, state);
+    QVERIFY(flagged->moving);
+    QVERIFY(!flagged->end1 && !flagged->end2);
+    // Q does not clear it, and the axis keeps moving up.
+    QVERIFY(port.write("Q"));
+    QVERIFY(sim.wait_for_command("Q", 3000));
+    port.drain(60);
+    const auto later = port.next_status(1000);
+    QVERIFY(later);
+    QVERIFY(later->fault && later->moving);
+    QCOMPARE(later->state, state);
+    QVERIFY2(later->pos > flagged->pos, describe(*later).constData());
+
+    // Commands are still taken: S stops, the flag stays.
+    QVERIFY(port.write("S"));
+    const auto stopped = port.wait_status([](const Status& s) { return !s.moving; }, 3000);
+    QVERIFY(stopped);
+    QVERIFY(stopped->fault);
+    QCOMPARE(stopped->state, state);
+
+    sim.control("fault-flag off");
+    const auto cleared = port.wait_status([](const Status& s) { return !s.fault; }, 3000);
+    QVERIFY(cleared);
+    QCOMPARE(cleared->state, state);
+    QVERIFY(!cleared->moving);
+    QCOMPARE(cleared->pos, stopped->pos);
+    QVERIFY2(port.others().isEmpty(), port.others().value(0).constData());
 }
 
 void TestSimulator::service_function_data() {

@@ -296,7 +296,7 @@ std::string Axis::status_line() const {
     std::string line = "STATUS;";
     line += state_name(state_);
     line += moving() ? ";1" : ";0";
-    line += faulted() ? ";1" : ";0";
+    line += faulted() || fault_flag_ ? ";1" : ";0";
     line += end1() ? ";1" : ";0";
     line += end2() ? ";1;" : ";0;";
     line += std::to_string(position());

@@ -125,6 +125,12 @@ public:
     // Moves the axis on by `seconds` of (unscaled) time.
     void advance(double seconds);
 
+    // While on, the status lines report a fault (a warning the board raises
+    // without stopping) whatever the axis does; motion and commands go on as
+    // before; neither Q nor a reset clears it.
+    void set_fault_flag(bool on) { fault_flag_ = on; }
+    bool fault_flag() const { return fault_flag_; }
+
     std::string status_line() const; // with its line feed
 
     State state() const { return state_; }
@@ -159,6 +165,7 @@ private:
     std::int64_t service_home_ = 0;
     double frac_ = 0.0; // part of a step already travelled in the current phase
     double speed_ = DEFAULT_SPEED;
+    bool fault_flag_ = false;
 };
 
 } // namespace zachs::sim

@@ -74,6 +74,9 @@ Control lines on stdin, one per line:
   overlong N             N bytes without a line feed, then a line feed
   err TEXT               send "ERR;TEXT"
   raw TEXT               send TEXT and a line feed verbatim
+  fault-flag on|off      the status lines report a fault (fault flag 1) while the
+                         axis goes on moving and taking commands / only the
+                         axis's own fault again
   period N               status period N ms
   reset                  controller reset
   hangup                 hang up and exit 0

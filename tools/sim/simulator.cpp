@@ -457,6 +457,10 @@ void Simulator::on_control(std::string line) {
         } else {
             log("period needs a number >= 1: " + line);
         }
+    } else if (word == "fault-flag") {
+        bool on = axis_.fault_flag();
+        on_off(on);
+        axis_.set_fault_flag(on);
     } else if (word == "reset") {
         advance_axis(Clock::now());
         axis_.reset();
