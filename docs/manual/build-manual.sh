@@ -100,7 +100,12 @@ not_embedded="$(pdffonts "$out/Bedienungsanleitung.pdf" | awk 'NR > 2 && $(NF-4)
 
 # Spelling: the plain text that Sphinx makes, against de_DE and our own words.
 sphinx text "$out/text"
-unknown="$(cat "$out"/text/*.txt | hunspell -i UTF-8 -d de_DE -p "$here/woerter.txt" -l | sort -u)"
+# The text is wrapped at hyphens too: a word broken after its hyphen ("USB-" at
+# a line's end, "Leuchte" on the next) is joined again. Tokens without a letter
+# (the text's table borders, "-----") are no words.
+unknown="$(cat "$out"/text/*.txt | perl -0pe 's/(?<=\w-)\n\s*//g' |
+  hunspell -i UTF-8 -d de_DE -p "$here/woerter.txt" -l |
+  { grep '[[:alpha:]]' || true; } | sort -u)"
 if [ -n "$unknown" ]; then
   echo "$unknown" >&2
   fail "hunspell does not know these words (fix them, or add the project's own terms to docs/manual/woerter.txt)"

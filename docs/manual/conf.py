@@ -32,9 +32,11 @@ def setup(app):
 
 
 def _fill_prolog(app, config):
-    # |url| stands for the maker's address wherever the text names it.
+    # |url| stands for the maker's address and |author| for the maker wherever
+    # the text names them.
     config.rst_prolog = (config.rst_prolog or "") + (
-        "\n.. |url| replace:: %s\n" % config.zachs_url
+        "\n.. |url| replace:: %s\n.. |author| replace:: %s\n"
+        % (config.zachs_url, config.author)
     )
     if config.zachs_symbol_font:
         config.latex_elements["preamble"] = config.latex_elements.get(
@@ -113,7 +115,25 @@ latex_elements = {
         " UprightFont=*-Regular, BoldFont=*-Bold, ItalicFont=*-Italic,"
         " BoldItalicFont=*-BoldItalic, Scale=0.92]\n" % {"p": _fonts}
     ),
-    "preamble": "\\usepackage{newunicodechar}\n",
+    # The running head holds the two-line title, hence its height. Table cells
+    # are set ragged right (Sphinx's column types, otherwise justified): narrow
+    # columns of German words would stretch their blanks.
+    "preamble": (
+        "\\usepackage{newunicodechar}\n"
+        "\\geometry{headheight=26pt}\n"
+        # array's own step of \\newcolumntype, which redefines without a warning.
+        "\\makeatletter\n"
+        "\\expandafter\\newcol@\\expandafter{\\string\\X}[2]{"
+        ">{\\raggedright\\arraybackslash}p{\\dimexpr\n"
+        "  (\\linewidth-\\spx@arrayrulewidth)*#1/#2-\\tw@\\tabcolsep"
+        "-\\spx@arrayrulewidth\\relax}}\n"
+        "\\expandafter\\newcol@\\expandafter{\\string\\Y}[1]{"
+        ">{\\raggedright\\arraybackslash}p{\\dimexpr\n"
+        "  #1\\dimexpr\\linewidth-\\spx@arrayrulewidth\\relax-\\tw@\\tabcolsep"
+        "-\\spx@arrayrulewidth\\relax}}\n"
+        "\\newcol@{T}[0]{L}\n"
+        "\\makeatother\n"
+    ),
     # cmap is for pdfTeX; XeTeX writes Unicode maps itself.
     "cmappkg": "",
     # LaTeX's own chapter headings ("Kapitel 1"); fncychap's styles spell the
@@ -122,5 +142,11 @@ latex_elements = {
     "releasename": "Version",
     "printindex": "",
     "figure_align": "H",
-    "sphinxsetup": "hmargin={2.2cm,2.2cm}, vmargin={2.5cm,2.5cm}",
+    # A chapter begins on the next page, not on the next right-hand one: no
+    # empty pages between the chapters.
+    "extraclassoptions": "openany",
+    # A literal line too long for the page is broken at a blank without marks,
+    # so that its text reads as it stands (a message text is one line).
+    "sphinxsetup": "hmargin={2.2cm,2.2cm}, vmargin={2.5cm,2.5cm},"
+    " verbatimcontinued={}, verbatimvisiblespace={}",
 }
