@@ -4,9 +4,12 @@
 
 # Checks that the source folders stay layers: each folder under src/ may include
 # only from its own layer and those below it (core <- link <- widgets <- gui <- app),
-# core includes no Qt at all, and link no Qt GUI or widget header.
+# core includes no Qt at all, and link no Qt GUI or widget header. It also
+# checks that every message box comes from the catalogue (gui/messages.*): no
+# MessageKind and no QMessageBox outside the catalogue and the dialogs seam
+# (gui/dialogs.*), and no literal text in a call of message(.
 # Usage: scripts/check-layers.sh [SRC_DIR]   (default: src/ of this checkout)
-# Exit status 1 lists every offending include.
+# Exit status 1 lists every offending include and message box.
 #        scripts/check-layers.sh --self-test   checks that planted breaches are found
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,6 +40,17 @@ if [[ ${1:-} == --self-test ]]; then
   plant gui a.h '#include "widgets/b.h"' ok
   plant app a.cpp '#include "gui/b.h"' ok
   plant app a.cpp '#include "ui/b.h"' fail
+  plant gui a.cpp 'show_message(dialogs, this, MessageId::KeinPort);' ok
+  plant gui messages.cpp '{MessageId::KeinPort, "kein-port", MessageKind::Error,' ok
+  plant gui dialogs.cpp 'if (kind == MessageKind::Error)' ok
+  plant gui dialogs.cpp 'QMessageBox box(icon, title, text, QMessageBox::Ok, parent);' ok
+  plant gui a.cpp 'dialogs.message(this, MessageKind::Error, title, text);' fail
+  plant gui a.h 'void warn(MessageKind kind);' fail
+  plant app a.cpp 'QMessageBox::warning(nullptr, title, text);' fail
+  plant gui a.cpp 'dialogs_->message(this, spec.kind, QStringLiteral("Fehler"), text);' fail
+  plant gui a.cpp "$(printf 'dialogs_.message(window(), spec.kind, spec.title,\n    "Bitte");')" fail
+  plant gui a.cpp 'dialogs.message(parent, spec.kind, spec.title, fill_message(spec, args));' ok
+  plant link a.cpp 'error = system_message(code) + QStringLiteral(": COM");' ok
   mkdir -p "$t/extra"
   plant app a.cpp '#include "gui/b.h"' fail # a folder that is no layer
   rmdir "$t/extra"
@@ -102,6 +116,20 @@ for folder in "$src"/*/; do
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" || true)
   done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done
+
+# Message boxes come from the catalogue only. Outside it and the seam nobody
+# names their kinds or Qt's message box, and nobody hands message( a literal: the
+# text of a call, up to its ';' and across lines, must hold no '"'.
+while IFS= read -r -d '' file; do
+  rel=${file#"$src"/}
+  case $rel in gui/messages.h | gui/messages.cpp | gui/dialogs.h | gui/dialogs.cpp) continue ;; esac
+  while IFS=: read -r line _; do
+    report "src/$rel:$line shows a message box past the catalogue (gui/messages.h)"
+  done < <(grep -nE '\<(MessageKind|QMessageBox)\>' "$file" || true)
+  if tr '\n' ' ' <"$file" | grep -oE '(\.|->)[[:space:]]*message[[:space:]]*\([^;]*' | grep -q '"'; then
+    report "src/$rel hands a literal text to message( past the catalogue (gui/messages.h)"
+  fi
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 
 # Loose files directly under src/ belong to no layer.
 while IFS= read -r -d '' file; do

@@ -217,8 +217,9 @@ private slots:
             file << (a->isSeparator() ? QStringLiteral("---") : a->text());
         QCOMPARE(file,
                  (QStringList{"Datei laden", "Speichern", "Speichern unter", "---", "Beenden"}));
-        QCOMPARE(menus[1]->menu()->actions().size(), 1);
+        QCOMPARE(menus[1]->menu()->actions().size(), 2);
         QCOMPARE(menus[1]->menu()->actions()[0]->text(), QStringLiteral("Programm-Info"));
+        QCOMPARE(menus[1]->menu()->actions()[1]->text(), QStringLiteral("Bedienungsanleitung"));
         for (QAction* a : menus[0]->menu()->actions()) {
             QVERIFY(a->isEnabled());
             QVERIFY(a->shortcut().isEmpty());

@@ -55,4 +55,8 @@ void Dialogs::open_url(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
+QString file_address(const QString& local_path) {
+    return QUrl::fromLocalFile(local_path).toString(QUrl::FullyEncoded);
+}
+
 } // namespace zachs

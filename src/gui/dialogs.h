@@ -29,12 +29,18 @@ public:
     virtual QString save_file(QWidget* parent, const QString& title, const QStringList& filters,
                               const QString& default_suffix);
 
-    // Opens an address in the default web browser; the outcome is ignored.
+    // Opens an address in the default web browser, or a local file's address
+    // (file_address()) in the system's viewer for it; the outcome is ignored.
     virtual void open_url(const QString& url);
 
     // Object names of the dialogs, so tests and tools can find them.
     static constexpr const char* MESSAGE_OBJECT_NAME = "zachs_message_box";
     static constexpr const char* FILE_DIALOG_OBJECT_NAME = "zachs_file_dialog";
 };
+
+// The address of a local file ("file:///C:/Program%20Files/..."), encoded so
+// that spaces, umlauts, '#', '%' and a drive letter or a Windows share come
+// through open_url() as they are.
+QString file_address(const QString& local_path);
 
 } // namespace zachs

@@ -6,6 +6,7 @@
 #include "core/indicators.h"
 #include "core/units.h"
 #include "gui/dialogs.h"
+#include "gui/messages.h"
 #include "gui/theme.h"
 #include "widgets/grid_place.h"
 #include "widgets/round_button.h"
@@ -211,8 +212,7 @@ void PositionPanel::go(int index) {
     const auto cm = parse_number_text(text);
     const auto steps = cm ? cm_to_steps(*cm) : std::nullopt;
     if (!steps) {
-        dialogs_.message(window(), MessageKind::Error, QStringLiteral("Fehler"),
-                         QStringLiteral("Bitte eine gültige Zahl in cm eingeben."));
+        show_message(dialogs_, window(), MessageId::PosUngueltig);
         return;
     }
     emit go_requested(*steps);

@@ -152,16 +152,15 @@ bool ProjectPanel::has_file_name() const {
     return current_filename_ && !current_filename_->isEmpty();
 }
 
-void ProjectPanel::show_message_box(MessageKind kind, const QString& title, const QString& text) {
+void ProjectPanel::show_message_box(MessageId key, const QStringList& args) {
     // Message boxes belong to the main window: they keep the platform's look.
-    dialogs_.message(window(), kind, title, text);
+    show_message(dialogs_, window(), key, args);
 }
 
 void ProjectPanel::apply_speed() {
     const auto value = parse_number_text(speed_var_->get().toStdString());
     if (!value || std::isnan(*value)) {
-        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
-                         QStringLiteral("Bitte eine gültige Zahl für cm/s eingeben."));
+        show_message_box(MessageId::SpeedUngueltig);
         return;
     }
     const std::string text = format_fixed(clamp_speed(*value), 2);
@@ -182,8 +181,7 @@ void ProjectPanel::set_file_name(const QString& path) {
 
 void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
     auto fail = [this](const QString& cause) {
-        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
-                         QStringLiteral("Projekt konnte nicht gespeichert werden:\n") + cause);
+        show_message_box(MessageId::SpeichernFehler, {cause});
     };
     // The record, complete before the file is touched.
     ProjectRecord record;
@@ -225,8 +223,7 @@ void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
         return;
     }
     label_created_->setText(project_created_);
-    show_message_box(MessageKind::Information, QStringLiteral("Gespeichert"),
-                     QStringLiteral("Projekt gespeichert:\n") + *current_filename_);
+    show_message_box(MessageId::Gespeichert, {*current_filename_});
 }
 
 void ProjectPanel::load() {
@@ -236,8 +233,7 @@ void ProjectPanel::load() {
         return;
     auto result = read_project_file(path);
     if (const auto* cause = std::get_if<QString>(&result)) {
-        show_message_box(MessageKind::Error, QStringLiteral("Fehler"),
-                         QStringLiteral("Projekt konnte nicht geladen werden:\n") + *cause);
+        show_message_box(MessageId::LadenFehler, {*cause});
         return;
     }
     const LoadedProject& project = std::get<LoadedProject>(result);
@@ -254,8 +250,7 @@ void ProjectPanel::load() {
         notes_text_->insertPlainText(QString::fromStdString(*project.notes));
     if (project.speed_cm_s)
         speed_var_->set(QString::fromStdString(*project.speed_cm_s));
-    show_message_box(MessageKind::Information, QStringLiteral("Geladen"),
-                     QStringLiteral("Projekt geladen:\n") + path);
+    show_message_box(MessageId::Geladen, {path});
 }
 
 } // namespace zachs

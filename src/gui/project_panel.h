@@ -8,6 +8,7 @@
 // allowed at all (a homed axis) is the main window's decision.
 
 #include "gui/dialogs.h"
+#include "gui/messages.h"
 
 #include <QByteArray>
 #include <QGroupBox>
@@ -70,7 +71,8 @@ signals:
 
 private:
     void apply_speed();
-    void show_message_box(MessageKind kind, const QString& title, const QString& text);
+    // One of the catalogue's message boxes (gui/messages.h), over the main window.
+    void show_message_box(MessageId key, const QStringList& args = {});
     void build_notes();
     void build_speed_row();
 

@@ -3,10 +3,12 @@
 
 #include "gui/zachs_gui.h"
 
+#include "core/manual_paths.h"
 #include "gui/about_dialog.h"
 #include "gui/connection_panel.h"
 #include "gui/control_panel.h"
 #include "gui/led_panel.h"
+#include "gui/messages.h"
 #include "gui/position_panel.h"
 #include "gui/project_panel.h"
 #include "gui/status_panel.h"
@@ -15,6 +17,8 @@
 #include "widgets/settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -37,7 +41,8 @@ static void register_logo_resource() {
 
 namespace zachs {
 
-ZAchsGUI::ZAchsGUI(Dialogs* dialogs, const Surroundings& surroundings) {
+ZAchsGUI::ZAchsGUI(Dialogs* dialogs, const Surroundings& surroundings)
+    : program_folder_(surroundings.program_folder) {
     if (dialogs) {
         dialogs_ = dialogs;
     } else {
@@ -329,6 +334,9 @@ void ZAchsGUI::create_menubar() {
     info->setObjectName(QStringLiteral("menu_info"));
     info->setFont(menu_font);
     info->addAction(QStringLiteral("Programm-Info"), this, &ZAchsGUI::show_about);
+    QAction* manual =
+        info->addAction(QStringLiteral("Bedienungsanleitung"), this, &ZAchsGUI::show_manual);
+    manual->setObjectName(QStringLiteral("action_manual"));
 }
 
 void ZAchsGUI::load_logo() {
@@ -353,6 +361,20 @@ void ZAchsGUI::show_about() {
     dialog->show_centred_over(geometry());
 }
 
+void ZAchsGUI::show_manual() {
+    const QString folder = program_folder_ ? program_folder_() : QString();
+    for (const std::string& candidate : manual_candidates(folder.toStdString())) {
+        // The path the system's viewer gets: absolute, without "..".
+        const QString path =
+            QDir::cleanPath(QFileInfo(QString::fromStdString(candidate)).absoluteFilePath());
+        if (QFileInfo(path).isFile()) {
+            dialogs_->open_url(file_address(path));
+            return;
+        }
+    }
+    show_message(*dialogs_, this, MessageId::HandbuchFehlt, {APP_URL});
+}
+
 // ---- the controller link ----------------------------------------------------------
 
 void ZAchsGUI::refresh_ports() {
@@ -369,15 +391,13 @@ void ZAchsGUI::toggle_connection() {
 void ZAchsGUI::open_connection() {
     const QString port = connection_panel_->chosen_port();
     if (port.isEmpty()) {
-        show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                     QStringLiteral("Bitte einen seriellen Port auswählen."));
+        show_message(*dialogs_, this, MessageId::KeinPort);
         return;
     }
     QString error;
     std::unique_ptr<SerialConnection> conn = SerialConnection::open(port, status_queue_, &error);
     if (!conn) {
-        show_message(MessageKind::Error, QStringLiteral("Fehler"),
-                     QStringLiteral("Konnte Port %1 nicht öffnen:\n%2").arg(port, error));
+        show_message(*dialogs_, this, MessageId::PortFehler, {port, error});
         return;
     }
     ser_ = std::move(conn);
@@ -478,26 +498,17 @@ void ZAchsGUI::run_actions(const Actions& actions) {
             send_later(action.delay_ms, QByteArray::fromStdString(action.text));
             break;
         case Action::Kind::WarnNotHomed:
-            show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
-                         QStringLiteral("Der Controller meldet: NOT_HOMED.\n\n"
-                                        "Ich starte jetzt automatisch die Referenzfahrt (HOME).\n"
-                                        "Sobald wieder STATE_NORMAL erreicht ist,\n"
-                                        "wird die gewünschte Position automatisch angefahren."));
+            show_message(*dialogs_, this, MessageId::NotHomed);
             break;
         case Action::Kind::WarnNotConnected:
-            show_message(MessageKind::Warning, QStringLiteral("Nicht verbunden"),
-                         QStringLiteral("Bitte zuerst mit dem Controller verbinden."));
+            show_message(*dialogs_, this, MessageId::NichtVerbunden);
             break;
         case Action::Kind::ShowControllerError:
-            show_message(MessageKind::Error, QStringLiteral("Controller-Fehler"),
-                         QString::fromStdString(action.text));
+            show_message(*dialogs_, this, MessageId::ControllerFehler,
+                         {QString::fromStdString(action.text)});
             break;
         }
     }
-}
-
-void ZAchsGUI::show_message(MessageKind kind, const QString& title, const QString& text) {
-    dialogs_->message(this, kind, title, text);
 }
 
 // ---- the project file ---------------------------------------------------------------
@@ -506,9 +517,7 @@ void ZAchsGUI::save_project() {
     // Saving needs a homed axis.
     if (!sequencer_.homed()) {
         run_actions(sequencer_.on_save_refused(is_connected()));
-        show_message(MessageKind::Warning, QStringLiteral("Referenzfahrt erforderlich"),
-                     QStringLiteral("Zum Speichern bitte zuerst HOME ausführen und abwarten, bis "
-                                    "wieder STATE_NORMAL erreicht ist."));
+        show_message(*dialogs_, this, MessageId::SpeichernReferenz);
         return;
     }
     // Without a file name, ask for one first.

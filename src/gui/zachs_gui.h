@@ -18,10 +18,12 @@
 #include "link/status_queue.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,9 @@ struct Surroundings {
     PortSources ports;
     // The creation time a project takes at its first save.
     ProjectPanel::LocalTime local_time = ProjectPanel::default_local_time();
+    // The program's folder, where "Bedienungsanleitung" looks for the manual
+    // (core/manual_paths.h). Asked each time the entry is chosen.
+    std::function<QString()> program_folder = QCoreApplication::applicationDirPath;
 };
 
 class ZAchsGUI : public QMainWindow {
@@ -99,6 +104,10 @@ public slots:
     void save_project_as();
     void load_project();
     void show_about();
+    // "Info" -> "Bedienungsanleitung": opens the first manual found beside the
+    // program or in its documentation folder in the system's viewer; without one
+    // it says where the manual can be downloaded.
+    void show_manual();
 
 signals:
     // A status record has been shown: emitted once per record, after every panel
@@ -128,7 +137,6 @@ private:
     // and the message boxes.
     void run_actions(const Actions& actions);
     void send_later(int delay_ms, QByteArray cmd);
-    void show_message(MessageKind kind, const QString& title, const QString& text);
 
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_ = nullptr;
@@ -143,6 +151,8 @@ private:
     HomingSequencer sequencer_;
     UsbWatchdog usb_watchdog_;
     AutoLight auto_light_;
+
+    std::function<QString()> program_folder_;
 
     std::optional<QImage> logo_img_200_;
     std::optional<QImage> logo_img_small_;
