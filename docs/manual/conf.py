@@ -52,8 +52,12 @@ def _fill_prolog(app, config):
 
 
 def _no_scripts(app, pagename, templatename, context, doctree):
-    # The pages need no JavaScript: no script is linked.
+    # The pages need no JavaScript: no script is linked, and no search page
+    # (which would need it) is named.
     context["script_files"] = []
+    hasdoc = context.get("hasdoc")
+    if hasdoc is not None:
+        context["hasdoc"] = lambda name: name != "search" and hasdoc(name)
 
 
 def _drop_script_files(app, exception):
