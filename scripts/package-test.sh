@@ -51,6 +51,43 @@ if [ "${1:-}" = "--show-window" ]; then
 fi
 
 # ---------------------------------------------------------------------------
+# Under Xvfb: starts the unpacked panel, chooses "Info" -> "Bedienungsanleitung"
+# with the keyboard (Alt, Right, Down, Down, Return) and writes the address the
+# panel asks the system to open (xdg-open, here one that only writes it down)
+# into <address file>. Called by this script through xvfb-run.
+#   package-test.sh --open-manual <panel> <folder> <address file>
+if [ "${1:-}" = "--open-manual" ]; then
+  panel="$2" folder="$3" address="$4"
+  cd "$folder" || exit 1
+  unset QT_QPA_PLATFORM
+  opener="$(mktemp -d)"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$address" >"$opener/xdg-open"
+  chmod +x "$opener/xdg-open"
+  PATH="$opener:$PATH" "$panel" >"$address.log" 2>&1 &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$opener"' EXIT
+  id=""
+  for _ in $(seq 1 150); do
+    id="$(xdotool search --name "^$TITLE\$" 2>/dev/null | head -n 1)"
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "no window titled \"$TITLE\" within 30 s" >&2; exit 1; }
+  sleep 1.5
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+  for key in alt Right Down Down Return; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.4
+  done
+  for _ in $(seq 1 50); do
+    [ -s "$address" ] && exit 0
+    sleep 0.2
+  done
+  echo "the panel asked to open nothing" >&2
+  exit 1
+fi
+
+# ---------------------------------------------------------------------------
 failures=0
 checks=0
 pass() { checks=$((checks + 1)); echo "PASS: $*"; }
@@ -62,11 +99,11 @@ check() { # check <description> <command...>
 
 missing=()
 for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate lintian man mandoc python3 \
-            xvfb-run xauth xwininfo import identify compare convert; do
+            xvfb-run xauth xwininfo xdotool import identify compare convert pdfinfo pdftotext pdffonts; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils lintian man-db mandoc python3 xvfb xauth x11-utils imagemagick)"
+  echo "FAIL: tools missing: ${missing[*]} (Debian packages dpkg-dev desktop-file-utils lintian man-db mandoc python3 xvfb xauth x11-utils xdotool imagemagick poppler-utils)"
   exit 1
 fi
 
@@ -512,6 +549,14 @@ if [ -n "$entry" ] && [ -n "$path" ] && [ -d "$pkgroot$path" ]; then
     compare_start "$work/other-logo" different "a zachs_logo.png in the working directory replaces the built-in logo"
   else
     fail "the panel started in Path shows no window titled \"$TITLE\": $(tail -n 5 "$work/from-path.png.log" 2>/dev/null)"
+  fi
+  # "Info" -> "Bedienungsanleitung" opens the package's PDF.
+  if xvfb-run -a -s "$XVFB_SCREEN" bash "$0" --open-manual "$panel" "$pkgroot$path" "$work/manual-address" \
+    2>"$work/manual-address.err"; then
+    check "\"Info\" -> \"Bedienungsanleitung\" opens the package's manual ($(head -n 1 "$work/manual-address"))" \
+      test "$(head -n 1 "$work/manual-address")" = "file://$pkgroot$PREFIX/share/doc/zachs-panel/Bedienungsanleitung.pdf"
+  else
+    fail "\"Info\" -> \"Bedienungsanleitung\" opened nothing: $(cat "$work/manual-address.err")"
   fi
 else
   fail "the panel was not started: no usable desktop entry"
