@@ -341,7 +341,7 @@ def main():
                 "Z-Achse Symbole: ein Zeichen (U+1F5D1, Papierkorb) aus der Schrift Symbola\n"
                 f"{font['version_text']} von George Douros, als Ressource in zachs-panel.exe"
                 + (" und eingebettet in die Bedienungsanleitung (PDF).\n\n" if manuals else ".\n\n")
-                f"Copyright: {font['copyright']}\n"
+                + f"Copyright: {font['copyright']}\n"
                 f"Lizenz (aus der Schrift): {font['license']}\n\n"
                 "Lizenz laut Autor: Fonts are free for any use; they may be opened, edited,\n"
                 "modified, regenerated, packaged and redistributed.\n",
