@@ -254,11 +254,13 @@ else
   fail "$PREFIX/share/doc/zachs-panel/changelog.gz is missing or not gzip"
 fi
 
-# render_page <page.gz> <out.txt>: the page as text; fails on any warning of man.
+# render_page <page.gz> <out.txt> [hyphenated]: the page as text, or as man shows
+# it (hyphenated and justified at 80 columns); fails on any warning of man.
 render_page() {
-  local warnings
+  local warnings options=(--nh --nj)
   [ -f "$1" ] || return 1
-  warnings="$(man --warnings --nh --nj -E UTF-8 -l -Tutf8 "$1" 2>&1 >"$2")" || return 1
+  [ "${3:-}" = hyphenated ] && options=()
+  warnings="$(MANWIDTH=80 man --warnings "${options[@]}" -E UTF-8 -l -Tutf8 "$1" 2>&1 >"$2")" || return 1
   [ -z "$warnings" ] || { echo "     man: $warnings"; return 1; }
   # Bold and underline are overstruck characters.
   sed -i 's/.\x08//g' "$2"
@@ -269,21 +271,12 @@ lint_page() {
   out="$(mandoc -T lint "$1" 2>&1)" || { echo "     $out"; return 1; }
   [ -z "$out" ] || { echo "     $out"; return 1; }
 }
-# render_hyphenated <page.gz> <out.txt>: the page as man shows it, hyphenated and
-# justified at 80 columns; fails on any warning of man.
-render_hyphenated() {
-  local warnings
-  [ -f "$1" ] || return 1
-  warnings="$(MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$1" 2>&1 >"$2")" || return 1
-  [ -z "$warnings" ] || { echo "     man: $warnings"; return 1; }
-  sed -i 's/.\x08//g' "$2"
-}
 man_dir="$pkgroot$PREFIX/share/man"
 for page in man1/zachs-panel.1.gz man1/zachs-sim.1.gz de/man1/zachs-panel.1.gz; do
   check "manual page $PREFIX/share/man/$page renders without a warning" \
     render_page "$man_dir/$page" "$work/$(echo "$page" | tr / _).txt"
   check "manual page $PREFIX/share/man/$page renders hyphenated without a warning" \
-    render_hyphenated "$man_dir/$page" "$work/$(echo "$page" | tr / _).hy.txt"
+    render_page "$man_dir/$page" "$work/$(echo "$page" | tr / _).hy.txt" hyphenated
   check "mandoc -T lint finds nothing in $PREFIX/share/man/$page" lint_page "$man_dir/$page"
 done
 # The German page hyphenates by German rules: at 80 columns English rules break

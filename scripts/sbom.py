@@ -237,6 +237,18 @@ def installed_version(package):
     return out.stdout.strip() if out.returncode == 0 else ""
 
 
+def symbols_component(ref):
+    """The wastebasket sign cut from Symbola, inside the file REF."""
+    return {
+        "type": "file",
+        "bom-ref": f"{ref}#zachs-symbols",
+        "supplier": {"name": "George Douros"},
+        "name": "Z-Achse Symbole (cut from Symbola)",
+        "version": symbols_font_version(),
+        "licenses": licenses("LicenseRef-Symbola"),
+    }
+
+
 def deb_bom(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -288,14 +300,7 @@ def deb_bom(path):
                     "version": liberation.split(":")[-1].split("-")[0],
                     "licenses": licenses("OFL-1.1"),
                 },
-                {
-                    "type": "file",
-                    "bom-ref": f"{ref}#zachs-symbols",
-                    "supplier": {"name": "George Douros"},
-                    "name": "Z-Achse Symbole (cut from Symbola)",
-                    "version": symbols_font_version(),
-                    "licenses": licenses("LicenseRef-Symbola"),
-                },
+                symbols_component(ref),
             ]
         if rel == "usr/bin/zachs-panel":
             if not nlohmann:
@@ -309,14 +314,7 @@ def deb_bom(path):
                     "version": nlohmann.split("-")[0],
                     "licenses": licenses("MIT"),
                 },
-                {
-                    "type": "file",
-                    "bom-ref": f"{ref}#zachs-symbols",
-                    "supplier": {"name": "George Douros"},
-                    "name": "Z-Achse Symbole (cut from Symbola)",
-                    "version": symbols_font_version(),
-                    "licenses": licenses("LicenseRef-Symbola"),
-                },
+                symbols_component(ref),
             ]
         components.append(component)
     refs = []
