@@ -136,6 +136,8 @@ latex_elements = {
         "  #1\\dimexpr\\linewidth-\\spx@arrayrulewidth\\relax-\\tw@\\tabcolsep"
         "-\\spx@arrayrulewidth\\relax}}\n"
         "\\newcol@{T}[0]{L}\n"
+        # Room in the contents for two-digit section numbers ("11.10").
+        "\\renewcommand*\\l@section{\\@dottedtocline{1}{1.5em}{2.8em}}\n"
         "\\makeatother\n"
     ),
     # cmap is for pdfTeX; XeTeX writes Unicode maps itself.
