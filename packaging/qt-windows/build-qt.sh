@@ -35,6 +35,8 @@
 #
 # Needs (Debian 12): g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-utils
 # dpkg-dev qt6-base-dev qt6-base-dev-tools. About 26 minutes on 2 cores.
+# Reproducible: two builds in differently named folders at different times give
+# the same DLLs and plugins, byte for byte.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 QT_VERSION=6.4.2
@@ -76,7 +78,7 @@ fi
 [ -z "$pack" ] || pack="$(realpath -m "$pack")"
 
 for tool in "$TRIPLE-gcc-posix" "$TRIPLE-g++-posix" "$TRIPLE-windres" "$TRIPLE-strip" \
-  cmake ninja perl xz apt-get dpkg-source; do
+  cmake ninja perl xz apt-get dpkg-source dpkg-parsechangelog; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh --windows installs it)"
 done
 [ -f "$HOST_CMAKE_DIR/Qt6HostInfo/Qt6HostInfoConfig.cmake" ] || die "no host Qt 6 (qt6-base-dev)"
@@ -103,7 +105,9 @@ sums_for() { awk -v want=" $* " 'index(want, " " $2 " ") > 0' "$here/sources.sha
 if [ "$(sums_for "$orig" "$debian" "$dsc" | wc -l)" != 3 ]; then
   die "sources.sha256 lacks a line for qt6-base $DEBIAN_VERSION"
 fi
-if ! (cd "$sources" && sums_for "$orig" "$debian" "$dsc" | sha256sum --quiet -c -) 2>/dev/null; then
+# Fetched only when a file is missing or differs; sha256sum -c reports missing files
+# on stdout too, so both streams are quiet.
+if ! (cd "$sources" && sums_for "$orig" "$debian" "$dsc" | sha256sum --quiet --status -c -) >/dev/null 2>&1; then
   step "fetching Debian's qt6-base $DEBIAN_VERSION source"
   apt_dir="$work/apt"
   rm -rf "$apt_dir"
@@ -132,6 +136,11 @@ rm -rf "$work/qtbase" "$work/qtserialport" "$work/build-qtbase" "$work/build-qts
 mkdir -p "$work/qtbase" "$work/qtserialport" "$work/debian"
 tar -xf "$sources/$orig" -C "$work/qtbase" --strip-components=1
 tar -xf "$sources/$debian" -C "$work/debian"
+# One fixed time for everything the build stamps (strip's PE header time, rcc,
+# __DATE__): the date of Debian's source package, so the DLLs do not depend on
+# when or where they were built.
+SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$work/debian/debian/changelog" -STimestamp)"
+export SOURCE_DATE_EPOCH
 grep -E '^cve-' "$work/debian/debian/patches/series" | while read -r p; do
   patch -d "$work/qtbase" -p1 -N -s <"$work/debian/debian/patches/$p"
   echo "  debian/patches/$p"
@@ -184,6 +193,10 @@ EOF
 # -no-feature-tabletevent: Debian's source has no src/3rdparty/wintab.
 # The third-party libraries are Qt's bundled ones, so that mingw packages on the
 # machine (libz-mingw-w64, pulled in by Wine) change nothing.
+# The work and install folders are mapped to fixed names in what is compiled
+# (__FILE__ in Qt's assertions and warnings), so the folders' names do not reach
+# the DLLs.
+prefix_map="-ffile-prefix-map=$work=/qt-windows-work -ffile-prefix-map=$prefix=/qt-windows"
 qtbase_options=(
   -prefix "$prefix" -release -shared -xplatform win32-g++ -qt-host-path "$HOST_QT"
   -nomake examples -nomake tests
@@ -192,6 +205,7 @@ qtbase_options=(
   -no-feature-printsupport -no-feature-vulkan
   -qt-zlib -qt-libpng -no-libjpeg -no-gif -qt-pcre -qt-doubleconversion -qt-harfbuzz -qt-freetype
   -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR="$HOST_CMAKE_DIR"
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map"
 )
 mkdir -p "$work/build-qtbase"
 step "qtbase: configure"
@@ -219,12 +233,14 @@ step "qtserialport: configure and build"
 nice -n 19 cmake -G Ninja -S "$work/qtserialport" -B "$work/build-qtserialport" \
   -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >"$work/qtserialport.log" 2>&1 &&
   nice -n 19 cmake --build "$work/build-qtserialport" --parallel "$jobs" >>"$work/qtserialport.log" 2>&1 ||
   { tail -40 "$work/qtserialport.log"; die "qtserialport failed ($work/qtserialport.log)"; }
 cmake --install "$work/build-qtserialport" >/dev/null
 
-# Stripped as shipped: the Windows package copies these DLLs as they are.
+# Stripped as shipped: the Windows package copies these DLLs as they are. strip
+# writes SOURCE_DATE_EPOCH as the PE header's time stamp.
 find "$prefix" -type f \( -name '*.dll' -o -name '*.exe' \) -print0 |
   xargs -0 -r "$TRIPLE-strip" --strip-unneeded
 {
@@ -233,6 +249,8 @@ find "$prefix" -type f \( -name '*.dll' -o -name '*.exe' \) -print0 |
   for p in "$here"/patches/*.patch; do echo "  $(basename "$p")"; done
   echo "qtserialport: qtserialport-$QT_VERSION.tar.xz (Qt's tag v$QT_VERSION)"
   echo "compiler: $("$TRIPLE-g++-posix" --version | head -1)"
+  echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH (Debian's changelog of qt6-base $DEBIAN_VERSION)"
+  echo "compiler flags: $prefix_map"
   echo "qtbase configure: ${qtbase_options[*]}"
 } >"$prefix/BUILDINFO.txt"
 sed -i "s|$prefix|PREFIX|g; s|$work|WORK|g" "$prefix/BUILDINFO.txt"
