@@ -14,6 +14,9 @@ DIR holds bom-1.5 and the schemas it refers to (spdx, jsf), as npm's
 - every SPDX identifier in a licence expression, exceptions after WITH too,
   is on SPDX's list (the schema's own spdx enumeration) or a LicenseRef-;
 - every component, nested ones too, has a version, a supplier and a licence;
+- every component, nested ones and the ancestors of a pedigree too, carries a
+  CPE or a package URL (purl), every CPE is a well-formed CPE 2.3 name of one
+  product at one version, and every purl parses (scripts/sbom_identifiers.py);
 - the package's SHA-256 is the one in the metadata, and the serial number is
   the one derived from it;
 - the files of the package, unpacked here with the package's own tools
@@ -32,6 +35,9 @@ import uuid
 from urllib.parse import urljoin
 
 import jsonschema
+
+sys.dont_write_bytecode = True
+import sbom_identifiers as ids  # noqa: E402  (beside this script)
 
 BOM_NAMESPACE = uuid.UUID("8a4f3b9e-2d61-4c7a-b5e0-93f1c6d27a48")
 failures = 0
@@ -74,6 +80,33 @@ def walk(components):
     for c in components:
         yield c
         yield from walk(c.get("components", []))
+
+
+def walk_all(components):
+    """Every component: nested ones and those of pedigrees too."""
+    for c in components:
+        yield c
+        yield from walk_all(c.get("components", []))
+        pedigree = c.get("pedigree", {})
+        for relation in ("ancestors", "descendants", "variants"):
+            yield from walk_all(pedigree.get(relation, []))
+
+
+def identifier_faults(components):
+    """(components with neither CPE nor purl, [(ref, bad CPE)], [(ref, bad purl, why)])."""
+    lacking, bad_cpe, bad_purl = [], [], []
+    for c in components:
+        ref = c.get("bom-ref", c.get("name"))
+        if not c.get("cpe") and not c.get("purl"):
+            lacking.append(ref)
+        if "cpe" in c and not ids.is_cpe23(c["cpe"]):
+            bad_cpe.append((ref, c["cpe"]))
+        if "purl" in c:
+            try:
+                ids.parse_purl(c["purl"])
+            except ids.IdentifierError as e:
+                bad_purl.append((ref, c["purl"], str(e)))
+    return lacking, bad_cpe, bad_purl
 
 
 def expression_ids(expression):
@@ -153,6 +186,17 @@ def main(argv):
         f"{name}: all {len(everything)} components have version, supplier and licence (lacking: {incomplete[:5] or 'none'})",
         not incomplete,
     )
+    identified = list(walk_all(document.get("components", []))) + [document["metadata"]["component"]]
+    lacking, bad_cpe, bad_purl = identifier_faults(identified)
+    check(
+        f"{name}: all {len(identified)} components carry a CPE or a purl (neither: {lacking[:5] or 'none'})",
+        not lacking,
+    )
+    check(
+        f"{name}: every CPE is well-formed CPE 2.3 naming a product and version (not: {bad_cpe[:3] or 'none'})",
+        not bad_cpe,
+    )
+    check(f"{name}: every purl parses (not: {bad_purl[:3] or 'none'})", not bad_purl)
 
     with open(package, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()

@@ -123,8 +123,10 @@ tar -C "$work" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 
 # The bills of materials.
 step "the bills of materials"
 /usr/bin/python3 "$root/scripts/sbom.py" deb "$deb" --out "$deb.cdx.json"
-/usr/bin/python3 "$root/scripts/sbom.py" zip "$zip_file" --components "$components" --version "$version" --out "$zip_file.cdx.json"
-/usr/bin/python3 "$root/scripts/sbom.py" msi "$msi_file" --components "$components" --version "$version" --out "$msi_file.cdx.json"
+/usr/bin/python3 "$root/scripts/sbom.py" zip "$zip_file" --components "$components" --version "$version" \
+  --qt-source "$qt_sources" --out "$zip_file.cdx.json"
+/usr/bin/python3 "$root/scripts/sbom.py" msi "$msi_file" --components "$components" --version "$version" \
+  --qt-source "$qt_sources" --out "$msi_file.cdx.json"
 
 # The operator's manual on its own, and the release notes; the checksums of
 # everything.

@@ -7,14 +7,23 @@ what the package really holds: every file in it with its SHA-256, what each
 file is (name, version, licence as an SPDX expression, supplier) and what is
 compiled into it.
 
-    sbom.py zip ZIP --components JSON --version V --out FILE
-    sbom.py msi MSI --components JSON --version V --out FILE
+    sbom.py zip ZIP --components JSON --version V --qt-source DIR --out FILE
+    sbom.py msi MSI --components JSON --version V --qt-source DIR --out FILE
     sbom.py deb DEB --out FILE
 
 --components is the list package-windows.sh writes (scripts/windows-notices.py):
 the components of the Windows folder and the files that hold them. For the
 .deb: its files, and the packages it depends on as its control file declares
-them (with the version this machine has, and their licences from DEB_LICENSES).
+them (with the version this machine has, their source package, and their
+licences from DEB_LICENSES).
+
+Every component carries a CPE where the NVD knows the product and a package URL
+(scripts/sbom_identifiers.py, the one table of them), and its key as the
+property zachs:key (the key of security/cves.json). Qt's DLLs carry their
+pedigree: the source they were built from (Debian's qt6-base source package,
+qtserialport's tag) and the patches the recipe packaging/qt-windows/build-qt.sh
+applies, read from the recipe and from Debian's patch series in --qt-source (the
+sources build-qt.sh --fetch-only fetches).
 
 Deterministic: the serial number is a name-based UUID of the package's SHA-256,
 the time SOURCE_DATE_EPOCH; components and files are sorted.
@@ -32,6 +41,9 @@ import tarfile
 import tempfile
 import uuid
 import zipfile
+
+sys.dont_write_bytecode = True
+import sbom_identifiers as ids  # noqa: E402  (beside this script)
 
 # The operator's manual in the .deb: the PDF embeds fonts, the HTML carries
 # Sphinx's style sheets.
@@ -68,6 +80,144 @@ DEB_LICENSES = {
 def fail(message):
     print(f"sbom: {message}", file=sys.stderr)
     sys.exit(1)
+
+
+def identified(component, key, version, debian=None, qt_source=None):
+    """COMPONENT with the CPE and purl of KEY at VERSION and its key as a
+    property; the version the table gives where Qt names none."""
+    try:
+        found = ids.identify(key, version, debian, qt_source)
+    except ids.IdentifierError as e:
+        fail(str(e))
+    component["version"] = found["version"]
+    if found["cpe"]:
+        component["cpe"] = found["cpe"]
+    component["purl"] = found["purl"]
+    component.setdefault("properties", []).insert(0, {"name": "zachs:key", "value": key})
+    return component
+
+
+def recipe_facts(recipe):
+    """From packaging/qt-windows/build-qt.sh: Debian's qt6-base version, Qt's
+    version, the rule that picks Debian's patches from their series, and our
+    own patches (in the order the recipe applies them)."""
+    script = os.path.join(recipe, "build-qt.sh")
+    with open(script, encoding="utf-8") as f:
+        text = f.read()
+    debian = re.search(r"^DEBIAN_VERSION=(\S+)$", text, re.M)
+    qt = re.search(r"^QT_VERSION=(\S+)$", text, re.M)
+    rule = re.search(r"grep -E '([^']+)' \"\$work/debian/debian/patches/series\"", text)
+    own = re.search(r'for p in "\$here"/patches/\*\.patch; do\s+patch ', text)
+    if not (debian and qt and rule and own):
+        fail(f"{script}: cannot read which sources and patches it uses (DEBIAN_VERSION, QT_VERSION, "
+             "the grep of Debian's series, the loop over patches/*.patch): update recipe_facts in scripts/sbom.py")
+    patches = sorted(n for n in os.listdir(os.path.join(recipe, "patches")) if n.endswith(".patch"))
+    return {"debian": debian.group(1), "qt": qt.group(1), "rule": rule.group(1), "own": patches}
+
+
+def sources_sha256(recipe):
+    sums = {}
+    with open(os.path.join(recipe, "sources.sha256"), encoding="utf-8") as f:
+        for line in f:
+            if line.strip():
+                digest, name = line.split()
+                sums[name] = digest
+    return sums
+
+
+def nvd(cve):
+    return {"type": "security", "id": cve, "source": {"name": "NVD", "url": f"https://nvd.nist.gov/vuln/detail/{cve}"}}
+
+
+def cves_in(text):
+    return sorted({f"CVE-{y}-{n}" for y, n in re.findall(r"\bcve-(\d{4})-(\d{4,})\b", text, re.I)})
+
+
+def qt_pedigrees(recipe, qt_source):
+    """module -> pedigree of the Qt the recipe builds: qtbase from Debian's
+    source package with the recipe's patches, qtserialport from its tag."""
+    facts = recipe_facts(recipe)
+    sums = sources_sha256(recipe)
+    debian = facts["debian"]
+    upstream_debian = ids.upstream_version(debian)
+    tarball = os.path.join(qt_source, f"qt6-base_{debian}.debian.tar.xz")
+    if not os.path.isfile(tarball):
+        fail(f"{tarball} missing: --qt-source must hold the recipe's sources (build-qt.sh --fetch-only)")
+    with tarfile.open(tarball) as tar:
+        series = tar.extractfile("debian/patches/series").read().decode("utf-8")
+        chosen = [line.strip() for line in series.splitlines() if re.search(facts["rule"], line.strip())]
+        texts = {name: tar.extractfile(f"debian/patches/{name}").read().decode("utf-8", "replace") for name in chosen}
+    patches = []
+    for name in chosen:
+        found = cves_in(name) or cves_in(texts[name])
+        if not found:
+            fail(f"Debian's patch {name} (picked by the recipe's rule '{facts['rule']}') names no CVE")
+        patches.append(
+            {
+                "type": "backport",
+                "diff": {"url": f"https://sources.debian.org/src/qt6-base/{debian}/debian/patches/{name}/"},
+                "resolves": [nvd(c) for c in found],
+            }
+        )
+    for name in facts["own"]:
+        with open(os.path.join(recipe, "patches", name), encoding="utf-8") as f:
+            text = f.read()
+        header = re.split(r"^(?:---|diff --git) ", text, maxsplit=1, flags=re.M)[0]
+        subject = re.search(r"^Subject: (.+)$", header, re.M)
+        if not subject:
+            fail(f"packaging/qt-windows/patches/{name} has no Subject: line naming the defect it resolves")
+        body = header[subject.end():].strip().split("\n\n")[0].replace("\n", " ")
+        resolves = [nvd(c) for c in cves_in(header)] or [
+            {"type": "defect", "name": subject.group(1).strip(), "description": body}
+        ]
+        patches.append(
+            {
+                "type": "unofficial",
+                "diff": {"text": {"contentType": "text/x-diff", "content": text}},
+                "resolves": resolves,
+            }
+        )
+    dsc = f"qt6-base_{debian}.dsc"
+    serial = f"qtserialport-{facts['qt']}.tar.xz"
+    for name in (dsc, serial):
+        if name not in sums:
+            fail(f"packaging/qt-windows/sources.sha256 has no line for {name}")
+    qt_licence = licenses("LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only")
+    return {
+        "qtbase": {
+            "ancestors": [
+                {
+                    "type": "library",
+                    "supplier": {"name": "Debian"},
+                    "name": "qt6-base",
+                    "version": debian,
+                    "description": f"Debian's source package of Qt Base {facts['qt']} ({dsc})",
+                    "licenses": qt_licence,
+                    "hashes": [{"alg": "SHA-256", "content": sums[dsc]}],
+                    "purl": ids.purl("deb", "debian", "qt6-base", debian, {"arch": "source"}),
+                }
+            ],
+            "patches": patches,
+            "notes": f"Built by packaging/qt-windows/build-qt.sh from Debian's qt6-base {debian} "
+            f"(Qt's qtbase {upstream_debian}) with Debian's patches that match '{facts['rule']}' in "
+            "debian/patches/series and our own patches/*.patch, applied in this order.",
+        },
+        "qtserialport": {
+            "ancestors": [
+                {
+                    "type": "library",
+                    "supplier": {"name": "The Qt Company"},
+                    "name": "qtserialport",
+                    "version": facts["qt"],
+                    "description": f"Qt Serial Port {facts['qt']}, Qt's tag v{facts['qt']} ({serial})",
+                    "licenses": qt_licence,
+                    "hashes": [{"alg": "SHA-256", "content": sums[serial]}],
+                    "purl": ids.purl("github", "qt", "qtserialport", "v" + facts["qt"]),
+                }
+            ],
+            "notes": f"Built by packaging/qt-windows/build-qt.sh from {serial} unchanged.",
+        },
+    }
 
 
 def sha256(data):
@@ -111,7 +261,7 @@ def bom(package_path, package_data, main, components, dependencies=None):
     return document
 
 
-def windows_components(files, components_json, version, prefix):
+def windows_components(files, components_json, version, prefix, pedigrees):
     """File components for FILES (path -> bytes) of the Windows folder."""
     with open(components_json, encoding="utf-8") as f:
         listed = json.load(f)["components"]
@@ -141,18 +291,32 @@ def windows_components(files, components_json, version, prefix):
             "hashes": [{"alg": "SHA-256", "content": sha256(files[path])}],
             "properties": [{"name": "zachs:path", "value": prefix + path}],
         }
+        key = owner["key"]
+        if key == "qt":
+            # One Qt in the notices; qtbase and qtserialport here.
+            key = ids.QT_MODULE_OF_FILE.get(path, "qtbase")
+            if key not in pedigrees:
+                fail(f"{path}: no pedigree for {key} (--qt-source)")
+            component["pedigree"] = pedigrees[key]
+        identified(component, key, owner["version"], owner.get("debian"), owner.get("qt_source"))
         inside = [c for c in holders if c is not owner]
         if inside:
             component["components"] = [
-                {
-                    "type": "library",
-                    "bom-ref": f"{ref}#{c['key']}",
-                    "supplier": {"name": c["supplier"]},
-                    "name": c["name"],
-                    "version": c["version"],
-                    "licenses": licenses(c["license"]),
-                    **({"copyright": c["copyright"]} if c["copyright"] else {}),
-                }
+                identified(
+                    {
+                        "type": "library",
+                        "bom-ref": f"{ref}#{c['key']}",
+                        "supplier": {"name": c["supplier"]},
+                        "name": c["name"],
+                        "version": c["version"],
+                        "licenses": licenses(c["license"]),
+                        **({"copyright": c["copyright"]} if c["copyright"] else {}),
+                    },
+                    c["key"],
+                    c["version"],
+                    c.get("debian"),
+                    c.get("qt_source"),
+                )
                 for c in sorted(inside, key=lambda c: c["key"])
             ]
         out.append(component)
@@ -168,7 +332,7 @@ def windows_main(version, kind):
         "version": version,
         "description": f"Z-Achse Steuerung for Windows x64 ({kind})",
         "licenses": licenses(PROGRAM_LICENSE),
-        "purl": f"pkg:generic/vantrel/zachs-panel@{version}?platform=windows-x64&package={kind}",
+        "purl": ids.purl("generic", ids.OWN_VENDOR, "zachs-panel", version, {"platform": "windows-x64", "package": kind}),
     }
 
 
@@ -232,21 +396,35 @@ def symbols_font_version():
     return m.group(0)
 
 
-def installed_version(package):
-    out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
-    return out.stdout.strip() if out.returncode == 0 else ""
+def debian_origin(package):
+    """package, version, arch, source and source version of an installed
+    Debian package (None when it is not installed)."""
+    out = subprocess.run(
+        ["dpkg-query", "-W", "-f=${Version}\t${Architecture}\t${source:Package}\t${source:Version}", package],
+        capture_output=True,
+        text=True,
+    )
+    if out.returncode != 0 or not out.stdout.strip():
+        return None
+    version, arch, source, source_version = out.stdout.split("\t")
+    return {"package": package, "version": version, "arch": arch, "source": source, "source_version": source_version}
 
 
 def symbols_component(ref):
     """The wastebasket sign cut from Symbola, inside the file REF."""
-    return {
-        "type": "file",
-        "bom-ref": f"{ref}#zachs-symbols",
-        "supplier": {"name": "George Douros"},
-        "name": "Z-Achse Symbole (cut from Symbola)",
-        "version": symbols_font_version(),
-        "licenses": licenses("LicenseRef-Symbola"),
-    }
+    version = symbols_font_version()
+    return identified(
+        {
+            "type": "file",
+            "bom-ref": f"{ref}#zachs-symbols",
+            "supplier": {"name": "George Douros"},
+            "name": "Z-Achse Symbole (cut from Symbola)",
+            "version": version,
+            "licenses": licenses("LicenseRef-Symbola"),
+        },
+        "zachs-symbols",
+        version,
+    )
 
 
 def deb_bom(path):
@@ -264,9 +442,9 @@ def deb_bom(path):
         "version": version,
         "description": control_field(control, "Description").split("  ")[0],
         "licenses": licenses(PROGRAM_LICENSE),
-        "purl": f"pkg:deb/vantrel/{name}@{version}?arch={arch}",
+        "purl": ids.purl("deb", ids.OWN_VENDOR, name, version, {"arch": arch}),
     }
-    nlohmann = installed_version("nlohmann-json3-dev")
+    nlohmann = debian_origin("nlohmann-json3-dev")
     components = []
     for rel, content in sorted(deb_files(path).items()):
         ref = f"file:/{rel}"
@@ -281,39 +459,52 @@ def deb_bom(path):
         }
         if rel.startswith(MANUAL_STATIC):
             # Sphinx's theme in the manual's HTML.
-            sphinx = installed_version("python3-sphinx")
+            sphinx = debian_origin("python3-sphinx")
             if not sphinx:
                 fail("python3-sphinx is not installed: which version wrote the manual's style sheets?")
             component["supplier"] = {"name": "the Sphinx team"}
-            component["version"] = sphinx.split(":")[-1].split("-")[0]
             component["licenses"] = licenses("BSD-2-Clause")
+            identified(component, "sphinx-theme", ids.upstream_version(sphinx["version"]), sphinx)
+        else:
+            identified(component, "zachs-panel", version)
+            component["purl"] = main["purl"]
         if rel == MANUAL_PDF:
-            liberation = installed_version("fonts-liberation2")
+            liberation = debian_origin("fonts-liberation2")
             if not liberation:
                 fail("fonts-liberation2 is not installed: which fonts does the manual embed?")
             component["components"] = [
-                {
-                    "type": "file",
-                    "bom-ref": f"{ref}#liberation-fonts",
-                    "supplier": {"name": "Red Hat, Inc."},
-                    "name": "Liberation Fonts (Liberation Sans, Liberation Mono)",
-                    "version": liberation.split(":")[-1].split("-")[0],
-                    "licenses": licenses("OFL-1.1"),
-                },
+                identified(
+                    {
+                        "type": "file",
+                        "bom-ref": f"{ref}#liberation-fonts",
+                        "supplier": {"name": "Red Hat, Inc."},
+                        "name": "Liberation Fonts (Liberation Sans, Liberation Mono)",
+                        "version": "",
+                        "licenses": licenses("OFL-1.1"),
+                    },
+                    "liberation-fonts",
+                    ids.upstream_version(liberation["version"]),
+                    liberation,
+                ),
                 symbols_component(ref),
             ]
         if rel == "usr/bin/zachs-panel":
             if not nlohmann:
                 fail("nlohmann-json3-dev is not installed: which version is compiled in?")
             component["components"] = [
-                {
-                    "type": "library",
-                    "bom-ref": f"{ref}#nlohmann-json",
-                    "supplier": {"name": "Niels Lohmann"},
-                    "name": "JSON for Modern C++ (nlohmann-json)",
-                    "version": nlohmann.split("-")[0],
-                    "licenses": licenses("MIT"),
-                },
+                identified(
+                    {
+                        "type": "library",
+                        "bom-ref": f"{ref}#nlohmann-json",
+                        "supplier": {"name": "Niels Lohmann"},
+                        "name": "JSON for Modern C++ (nlohmann-json)",
+                        "version": "",
+                        "licenses": licenses("MIT"),
+                    },
+                    "nlohmann-json",
+                    ids.upstream_version(nlohmann["version"]),
+                    nlohmann,
+                ),
                 symbols_component(ref),
             ]
         components.append(component)
@@ -327,23 +518,31 @@ def deb_bom(path):
         dep, constraint = m.group(1), (m.group(2) or "").strip()
         if dep not in DEB_LICENSES:
             fail(f"no licence known for the dependency {dep}: add it to DEB_LICENSES in scripts/sbom.py")
-        have = installed_version(dep)
+        have = debian_origin(dep)
+        if not have:
+            fail(f"the dependency {dep} is not installed here: which version and source package is it?")
+        if have["source"] not in ids.DEB_SOURCE_CPES:
+            fail(f"no CPE decided for the Debian source package {have['source']} of {dep}: "
+                 "add it to DEB_SOURCE_CPES in scripts/sbom_identifiers.py")
         ref = f"deb:{dep}"
         refs.append(ref)
-        properties = [{"name": "zachs:declared", "value": group}]
-        components.append(
-            {
-                "type": "library",
-                "bom-ref": ref,
-                "supplier": {"name": "Debian"},
-                "name": dep,
-                "version": have or constraint or "any",
-                "licenses": licenses(DEB_LICENSES[dep]),
-                "purl": f"pkg:deb/debian/{dep}" + (f"@{have}" if have else "") + "?distro=debian-12",
-                "scope": "required",
-                "properties": properties,
-            }
-        )
+        component = {
+            "type": "library",
+            "bom-ref": ref,
+            "supplier": {"name": "Debian"},
+            "name": dep,
+            "version": have["version"],
+            "licenses": licenses(DEB_LICENSES[dep]),
+            "purl": ids.debian_purl(dep, have["version"], have["arch"], have["source"], have["source_version"]),
+            "scope": "required",
+            "properties": [
+                {"name": "zachs:declared", "value": group},
+                {"name": "zachs:debian-source", "value": f"{have['source']} {have['source_version']}"},
+            ],
+        }
+        if ids.DEB_SOURCE_CPES[have["source"]]:
+            component["cpe"] = ids.cpe23(ids.DEB_SOURCE_CPES[have["source"]], ids.upstream_version(have["version"]))
+        components.append(component)
     components.sort(key=lambda c: c["bom-ref"])
     return bom(path, data, main, components, [{"ref": "package", "dependsOn": sorted(refs)}])
 
@@ -354,13 +553,20 @@ def main():
     p.add_argument("package")
     p.add_argument("--components")
     p.add_argument("--version")
+    p.add_argument("--qt-source", help="the sources of the recipe's Qt (build-qt.sh --fetch-only)")
+    p.add_argument(
+        "--recipe",
+        default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "qt-windows"),
+        help="the Qt recipe (default: packaging/qt-windows/ of this checkout)",
+    )
     p.add_argument("--out", required=True)
     args = p.parse_args()
     if args.kind == "deb":
         document = deb_bom(args.package)
     else:
-        if not args.components or not args.version:
-            fail("--components and --version are needed for the Windows packages")
+        if not args.components or not args.version or not args.qt_source:
+            fail("--components, --version and --qt-source are needed for the Windows packages")
+        pedigrees = qt_pedigrees(args.recipe, args.qt_source)
         with open(args.package, "rb") as f:
             data = f.read()
         if args.kind == "zip":
@@ -371,7 +577,7 @@ def main():
             args.package,
             data,
             windows_main(args.version, args.kind),
-            windows_components(files, args.components, args.version, prefix),
+            windows_components(files, args.components, args.version, prefix, pedigrees),
         )
     with open(args.out, "w", encoding="utf-8") as f:
         json.dump(document, f, indent=2, ensure_ascii=False, sort_keys=False)

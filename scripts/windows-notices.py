@@ -21,7 +21,9 @@ from what the folder really holds and where each file came from.
 --license   the program's licence (LICENSE at the top of the checkout)
 --components-out
             the components as JSON (name, version, supplier, licence as an
-            SPDX expression, files, texts), for the bills of materials
+            SPDX expression, files, texts; the Debian package a component was
+            copied from, where Qt's source keeps a third-party entry), for the
+            bills of materials (scripts/sbom.py)
 
 Every file of the folder is mapped to the components it holds; a file that maps
 to none, a third-party entry of a shipped Qt library that is not classified
@@ -137,6 +139,18 @@ def debian_package_of(path):
         ["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True, check=True
     ).stdout.strip()
     return package, version
+
+
+def debian_origin(package, version):
+    """What a bill of materials names a Debian package by: the package, its
+    version and architecture, its source package and the source's version."""
+    fields = subprocess.run(
+        ["dpkg-query", "-W", "-f=${Architecture}\t${source:Package}\t${source:Version}", package],
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout.split("\t")
+    return {"package": package, "version": version, "arch": fields[0], "source": fields[1], "source_version": fields[2]}
 
 
 def upstream(debian_version):
@@ -272,22 +286,23 @@ def main():
     components = []
     mapped = {rel: [] for rel in shipped}
 
-    def component(key, name, version, supplier, licence, files, texts, copyright_text="", note=""):
+    def component(key, name, version, supplier, licence, files, texts, copyright_text="", note="", origin=None):
         for rel in files:
             mapped[rel].append(key)
-        components.append(
-            {
-                "key": key,
-                "name": name,
-                "version": version,
-                "supplier": supplier,
-                "license": licence,
-                "files": sorted(files),
-                "texts": texts,
-                "copyright": copyright_text,
-                "note": note,
-            }
-        )
+        entry = {
+            "key": key,
+            "name": name,
+            "version": version,
+            "supplier": supplier,
+            "license": licence,
+            "files": sorted(files),
+            "texts": texts,
+            "copyright": copyright_text,
+            "note": note,
+        }
+        # Where it came from: {"debian": {...}} or {"qt_source": {...}}.
+        entry.update(origin or {})
+        components.append(entry)
 
     pe_files = [rel for rel in shipped if rel.lower().endswith((".exe", ".dll"))]
     qt_files = [rel for rel in shipped if origins[rel].startswith(qt_prefix + "/")]
@@ -326,6 +341,7 @@ def main():
         [notices.write("nlohmann-json/copyright.txt", read_text(copyright_file))],
         "Copyright (c) 2013-2022 Niels Lohmann",
         f"Debian {package} {version}, nur Header, in zachs-panel.exe übersetzt",
+        {"debian": debian_origin(package, version)},
     )
     font = font_names(args.symbols_font)
     component(
@@ -373,6 +389,7 @@ def main():
             [notices.write("liberation/copyright.txt", read_text(f"/usr/share/doc/{package}/copyright"))],
             "Copyright (c) 2010 Google Corporation; Copyright (c) 2012 Red Hat, Inc.",
             f"Debian {package} {version}",
+            {"debian": debian_origin(package, version)},
         )
 
     # The mingw-w64 C runtime's start-up code is linked into every PE file.
@@ -390,6 +407,7 @@ def main():
         [mingw_copyright],
         "Copyright (c) 2009-2016 the mingw-w64 project",
         f"Debian {package} {version}",
+        {"debian": debian_origin(package, version)},
     )
 
     # Files copied from Debian packages: the compiler's runtime, Qt's catalogues.
@@ -422,6 +440,7 @@ def main():
                 ],
                 "Copyright (C) Free Software Foundation, Inc.",
                 f"Debian {package} {version}",
+                {"debian": debian_origin(package, version)},
             )
         elif package.startswith("mingw-w64-") and [os.path.basename(f) for f in files] == ["libwinpthread-1.dll"]:
             component(
@@ -434,6 +453,7 @@ def main():
                 [notices.write("mingw-w64/copyright.txt", read_text(copyright_path))],
                 "Copyright (c) 2011-2016 mingw-w64 project; Copyright (c) 2010 Lockless Inc.",
                 f"Debian {package} {version}",
+                {"debian": debian_origin(package, version)},
             )
         elif package == "qt6-translations-l10n" and all(f.endswith(".qm") for f in files):
             component(
@@ -446,6 +466,7 @@ def main():
                 [common("GPL-3.0"), notices.write("qt-uebersetzungen/copyright.txt", read_text(copyright_path))],
                 "Copyright (C) 2017-2021 The Qt Company Ltd.",
                 f"Debian {package} {version}",
+                {"debian": debian_origin(package, version)},
             )
         else:
             fail(f"no notice known for {', '.join(files)} (Debian package {package})")
@@ -475,7 +496,7 @@ def main():
             f"qtbase aus Debians qt6-base {DEBIAN_QT} mit Debians Sicherheitskorrekturen und einer "
             "eigenen Korrektur; qtserialport 6.4.2; genutzt unter LGPL-3.0-only",
         )
-        for tarball_path in (orig, serial):
+        for module, tarball_path in (("qtbase", orig), ("qtserialport", serial)):
             tarball = Tarball(tarball_path)
             for json_path, entry in sorted(tarball.entries, key=lambda e: e[1]["Id"]):
                 ident = entry["Id"]
@@ -512,6 +533,13 @@ def main():
                     [notices.write(f"qt/drittkomponenten/{ident}.txt", "\n".join(body))],
                     entry.get("Copyright", "").strip(),
                     f"in {dll}",
+                    {
+                        "qt_source": {
+                            "module": module,
+                            "version": "6.4.2",
+                            "path": os.path.dirname(json_path).split("/", 1)[1],
+                        }
+                    },
                 )
 
     unmapped = [rel for rel, keys in mapped.items() if not keys]
