@@ -26,10 +26,14 @@ constexpr std::int64_t kBareCmLimit = 200;
 // (correctly, so an exact tie such as 0.0625 goes to 0.062), read back as double.
 // The sign survives: -0.0004 becomes -0.0.
 double round_to_3_decimals(double value) {
-    char buf[400]; // enough for any finite double with three decimals
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    // 400 characters are enough for any finite double with three decimals; one
+    // more holds the terminating NUL. Every text handed to the runtime's floating
+    // from_chars is terminated, so it never depends on the end pointer alone.
+    char buf[401];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, 3);
     if (res.ec != std::errc{})
         return value;
+    *res.ptr = '\0';
     double back = 0.0;
     std::from_chars(buf, res.ptr, back, std::chars_format::fixed);
     return back;
