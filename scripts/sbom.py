@@ -464,7 +464,7 @@ def deb_bom(path):
                 fail("python3-sphinx is not installed: which version wrote the manual's style sheets?")
             component["supplier"] = {"name": "the Sphinx team"}
             component["licenses"] = licenses("BSD-2-Clause")
-            identified(component, "sphinx-theme", ids.upstream_version(sphinx["version"]), sphinx)
+            identified(component, "sphinx-static", ids.upstream_version(sphinx["version"]), sphinx)
         else:
             identified(component, "zachs-panel", version)
             component["purl"] = main["purl"]

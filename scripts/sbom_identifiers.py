@@ -66,9 +66,10 @@ IDENTIFIERS = {
     # The Liberation fonts embedded in the manual: no NVD product; Debian's
     # fonts-liberation2.
     "liberation-fonts": {"cpe": None, "purl": "debian"},
-    # Sphinx's style sheets and pictures in the manual's HTML (no code): Debian's
-    # python3-sphinx.
-    "sphinx-theme": {"cpe": None, "purl": "debian"},
+    # Sphinx's style sheets and pictures in the manual's HTML (no code): NVD
+    # cpe:2.3:a:sphinx-doc:sphinx (as security/cves.json looks it up); copied
+    # from Debian's python3-sphinx.
+    "sphinx-static": {"cpe": "sphinx-doc:sphinx", "purl": "debian"},
     # --- Inside Qt's DLLs, by the Id of Qt's qt_attribution.json ("qt:<Id>").
     # zlib: NVD cpe:2.3:a:zlib:zlib; GitHub madler/zlib, tags v1.2.13.
     "qt:zlib": {"cpe": "zlib:zlib", "purl": "pkg:github/madler/zlib@v{version}"},
@@ -130,6 +131,11 @@ DEB_SOURCE_CPES = {
     "fonts-liberation2": None,
     "fonts-noto-color-emoji": None,
 }
+
+
+# The characters a BOM-Link's fragment (a bom-ref) keeps as they are (RFC 3986
+# fragment); '#', '%', spaces and the rest are percent-encoded.
+BOM_LINK_SAFE = "/?:@!$&'()*+,;="
 
 
 class IdentifierError(ValueError):

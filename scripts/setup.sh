@@ -20,19 +20,23 @@ PACKAGES=(
   python3-sphinx latexmk texlive-xetex texlive-latex-recommended texlive-latex-extra
   texlive-fonts-recommended texlive-lang-german fonts-liberation2 hunspell hunspell-de-de
   poppler-utils
+  python3-jsonschema unzip
 )
+# The test of the bills of materials' and the VEX's checks (tests/sbom/) needs
+# Debian's python3 with python3-jsonschema, unzip, and CycloneDX's schema from
+# npm (tools/sbom/), hence npm where no Node.js with npm is installed.
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 # With --windows also what the Windows build needs beyond the compiler: Wine to
 # run its tests and the panel, the tools that pack the zip and the installer and
 # write their notices, and what a release needs: signing (osslsigncode,
 # openssl), comparing two builds (diffoscope-minimal), the bills of materials
 # and their schema check (python3-jsonschema; the schema itself comes with
-# tools/sbom/ from npm, hence npm where no Node.js with npm is installed).
+# tools/sbom/ from npm, see above).
 if [ "${1:-}" = "--windows" ]; then
   PACKAGES+=(wine wine64 zip unzip wixl msitools
     python3 python3-olefile python3-fonttools python3-jsonschema
     osslsigncode openssl diffoscope-minimal xz-utils)
-  command -v npm >/dev/null || PACKAGES+=(npm)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
