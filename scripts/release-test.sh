@@ -13,15 +13,21 @@
 #     on the first clone's build; neither the password nor the key shows up in
 #     any log or in the release;
 #   - the release holds exactly the .deb, the zip, the MSI, Qt's source archive,
-#     a bill of materials for each package, CHANGELOG.md (the checkout's) and
-#     SHA256SUMS, named with the version of project() in CMakeLists.txt;
+#     a bill of materials for each package, the VEX, the manual, CHANGELOG.md
+#     (the checkout's) and SHA256SUMS, named with the version of project() in
+#     CMakeLists.txt;
 #     sha256sum -c SHA256SUMS passes and it names every other file;
 #   - the program (in the zip and in the MSI) and the MSI carry an Authenticode
 #     signature with SHA-256 that osslsigncode verifies against the throwaway
 #     certificate, and not against another one; the program without its
 #     signature is the unsigned release's program, byte for byte;
-#   - each bill of materials is valid against CycloneDX 1.5's schema and lists
-#     the package's files with their SHA-256 (scripts/check-sbom.py);
+#   - each bill of materials is valid against CycloneDX 1.5's schema, lists
+#     the package's files with their SHA-256 and names every component by a
+#     CPE or a purl (scripts/check-sbom.py);
+#   - the VEX is valid against CycloneDX 1.5's schema, says what
+#     security/cves.json says about the components of the three bills of
+#     materials, into which all its refs point, and names no exploitable CVE
+#     (scripts/check-vex.py --release);
 #   - the zip's licence notices cover its files (scripts/check-windows-notices.sh);
 #   - Qt's source archive holds Debian's qt6-base source, qtserialport and the
 #     recipe, each source matching packaging/qt-windows/sources.sha256;
@@ -102,9 +108,9 @@ name="zachs-panel-$version"
 deb="$(find "$signed" -maxdepth 1 -name "zachs-panel_${version}_*.deb" -printf '%f\n' | head -n 1)"
 expected="$(printf '%s\n' "$deb" "$deb.cdx.json" "$name-windows-x64.zip" "$name-windows-x64.zip.cdx.json" \
   "$name-windows-x64.msi" "$name-windows-x64.msi.cdx.json" "$name-qt-6.4.2-source.tar.xz" \
-  "$name-Bedienungsanleitung.pdf" CHANGELOG.md SHA256SUMS | LC_ALL=C sort)"
+  "$name-Bedienungsanleitung.pdf" "$name.vex.cdx.json" CHANGELOG.md SHA256SUMS | LC_ALL=C sort)"
 actual="$(cd "$signed" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
-check "the release holds the .deb, zip, MSI, Qt's source, three bills of materials, the manual, CHANGELOG.md and SHA256SUMS of $version (found: $(tr '\n' ' ' <<<"$actual"))" \
+check "the release holds the .deb, zip, MSI, Qt's source, three bills of materials, the VEX, the manual, CHANGELOG.md and SHA256SUMS of $version (found: $(tr '\n' ' ' <<<"$actual"))" \
   eval '[ -n "$deb" ] && [ "$actual" = "$expected" ]'
 check "sha256sum -c SHA256SUMS passes" eval '(cd "$signed" && sha256sum --quiet -c SHA256SUMS)'
 check "SHA256SUMS names every other file of the release" \
@@ -156,6 +162,14 @@ for bom in "$deb.cdx.json" "$name-windows-x64.zip.cdx.json" "$name-windows-x64.m
     grep -v '^ok' "$work/sbom-$bom.log" | sed 's/^/      /'
   fi
 done
+if /usr/bin/python3 -B "$root/scripts/check-vex.py" --schema "$schema" --list "$first/zachs-panel/security/cves.json" \
+  --release "$signed/$name.vex.cdx.json" "$signed/$deb.cdx.json" "$signed/$name-windows-x64.zip.cdx.json" \
+  "$signed/$name-windows-x64.msi.cdx.json" >"$work/vex.log" 2>&1; then
+  ok "$name.vex.cdx.json: CycloneDX 1.5 schema, the reviewed list and the bills of materials ($(grep -c '^ok' "$work/vex.log") checks)"
+else
+  bad "$name.vex.cdx.json:"
+  grep -v '^ok' "$work/vex.log" | sed 's/^/      /'
+fi
 
 section "the licence notices and Qt's source"
 if bash "$root/scripts/check-windows-notices.sh" "$signed/$name-windows-x64.zip" >"$work/notices.log" 2>&1; then

@@ -19,6 +19,12 @@
 #       Qt's BUILDINFO.txt
 #   <package>.cdx.json                              a CycloneDX 1.5 bill of
 #       materials for each of the .deb, the zip and the MSI (scripts/sbom.py)
+#   zachs-panel-<version>.vex.cdx.json              the VEX: what the reviewed
+#       list of known CVEs (security/cves.json) says about the components of
+#       the three bills of materials (scripts/vex.py), checked by
+#       scripts/check-vex.py --release: a component with a third party's CPE
+#       that the list was not reviewed for at its version, or an exploitable
+#       CVE, stops the release
 #   zachs-panel-<version>-Bedienungsanleitung.pdf   the operator's manual (the
 #       same file as in each package), to print or pass on with the machine
 #   CHANGELOG.md                                    the release notes
@@ -61,9 +67,10 @@ source_date_epoch "$root" || fail "no time for the release"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release: the checkout has uncommitted changes: this release is not the commit's" >&2
 fi
-for tool in dpkg-deb xz tar sha256sum; do
+for tool in dpkg-deb xz tar sha256sum npm; do
   command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh --windows)"
 done
+[ -f "$root/security/cves.json" ] || fail "$root/security/cves.json (the reviewed list of known CVEs) is missing"
 
 out="${ZACHS_RELEASE_DIR:-$root/build/release/$version}"
 work="${ZACHS_RELEASE_BUILD:-$root/build/release-build}"
@@ -127,6 +134,22 @@ step "the bills of materials"
   --qt-source "$qt_sources" --out "$zip_file.cdx.json"
 /usr/bin/python3 "$root/scripts/sbom.py" msi "$msi_file" --components "$components" --version "$version" \
   --qt-source "$qt_sources" --out "$msi_file.cdx.json"
+
+# The VEX, and its check against CycloneDX's schema (tools/sbom/), the list and
+# the bills of materials.
+step "the VEX"
+vex="$out/zachs-panel-$version.vex.cdx.json"
+boms=("$deb.cdx.json" "$zip_file.cdx.json" "$msi_file.cdx.json")
+/usr/bin/python3 -B "$root/scripts/vex.py" --list "$root/security/cves.json" --version "$version" --out "$vex" \
+  "${boms[@]}" || fail "the VEX could not be written"
+schema="$root/tools/sbom/node_modules/@cyclonedx/cyclonedx-library/res/schema"
+if [ ! -f "$schema/bom-1.5.SNAPSHOT.schema.json" ]; then
+  (cd "$root/tools/sbom" && npm ci --ignore-scripts --no-audit --no-fund >/dev/null 2>&1) ||
+    fail "npm ci in tools/sbom failed (CycloneDX's schema for the VEX's check)"
+fi
+/usr/bin/python3 -B "$root/scripts/check-vex.py" --schema "$schema" --list "$root/security/cves.json" --release \
+  "$vex" "${boms[@]}" >"$work/vex-check.log" 2>&1 ||
+  { grep -v '^ok' "$work/vex-check.log" >&2; fail "the VEX's check failed ($work/vex-check.log)"; }
 
 # The operator's manual on its own, and the release notes; the checksums of
 # everything.
