@@ -272,13 +272,18 @@ def main():
                 "version": args.version,
                 "description": "Z-Achse Steuerung: the release's packages, as their bills of materials list them",
                 "purl": ids.purl("generic", ids.OWN_VENDOR, "zachs-panel", args.version),
+                # The bills of materials the affects refs point into (BOM-Link).
+                "externalReferences": [
+                    {
+                        "type": "bom",
+                        "url": f"urn:cdx:{bom['serialNumber'].removeprefix('urn:uuid:')}/{bom.get('version', 1)}",
+                        "comment": os.path.basename(path),
+                    }
+                    for bom, path in zip(boms, args.boms)
+                ],
             },
             "supplier": {"name": VENDOR},
-            "properties": [{"name": "zachs:reviewed", "value": the_list["reviewed"]}]
-            + [
-                {"name": "zachs:bom", "value": f"{bom['serialNumber']} {os.path.basename(path)}"}
-                for bom, path in zip(boms, args.boms)
-            ],
+            "properties": [{"name": "zachs:reviewed", "value": the_list["reviewed"]}],
         },
         "vulnerabilities": vulnerabilities(the_list, boms),
     }
