@@ -3,7 +3,15 @@
 
 #include "widgets/notes_edit.h"
 
+#include "widgets/text_limits.h"
+
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace zachs {
 
@@ -23,6 +31,41 @@ void NotesEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool NotesEdit::canInsertFromMimeData(const QMimeData* source) const {
+    // Plain text only: the box shows no other kind.
+    return !isReadOnly() && source && source->hasText();
+}
+
+void NotesEdit::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source || !source->hasText())
+        return;
+    const QString pasted = source->text();
+    // The text replaces the selection, within the lines around it: the limits
+    // hold for the whole of the first and the last line it touches.
+    const QTextCursor at = textCursor();
+    const int start = at.selectionStart();
+    const int end = at.selectionEnd();
+    const QTextBlock first = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(end);
+    const QString before = first.text().left(start - first.position());
+    const QString after = last.text().mid(end - last.position());
+    const LimitedText shown = limit_text(before + pasted + after);
+    if (!shown.shortened) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // One edit, undone as one.
+    QTextCursor lines(document());
+    lines.setPosition(first.position());
+    lines.setPosition(last.position() + int(last.text().size()), QTextCursor::KeepAnchor);
+    lines.insertText(shown.text);
+    // The cursor after what was pasted (the rest of the last line follows it).
+    const int line_end = lines.position();
+    lines.setPosition(std::max(first.position(), line_end - int(after.size())));
+    setTextCursor(lines);
+    ensureCursorVisible();
 }
 
 } // namespace zachs
