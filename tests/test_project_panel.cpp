@@ -4,6 +4,8 @@
 // Position memories and the project file operations of the main window, with real
 // files in a temporary folder.
 
+#include "core/project_file.h"
+#include "core/shown_text.h"
 #include "gui/zachs_gui.h"
 #include "testkit/gui_helpers.h"
 #include "testkit/panel_face.h"
@@ -12,17 +14,23 @@
 #include "testkit/pty_peer.h"
 #endif
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 
 #ifndef _WIN32
 #include <csignal>
@@ -43,6 +51,56 @@ bool write_file(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+// A character as UTF-8.
+QByteArray utf8(char32_t c) {
+    return QString::fromUcs4(&c, 1).toUtf8();
+}
+// `count` combining marks above (U+0300 to U+0314 in turn, one combining class).
+QByteArray marks(int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += utf8(char32_t(0x300 + i % 0x15));
+    return out;
+}
+// A project holding only notes: `head`, then `piece` as often as the file stays
+// within the 4 MiB a project may have, less the room a save needs for the other
+// members. Returns the notes (UTF-8); the file's bytes go to `file`.
+QByteArray filled_notes(const QByteArray& head, const QByteArray& piece, QByteArray& file) {
+    const std::string opening = "{\"notes\": ";
+    const std::size_t piece_size = json_quote(piece.toStdString()).size() - 2;
+    // Room for the other members a save writes, so that the notes can be saved.
+    std::size_t room =
+        PROJECT_FILE_MAX_BYTES - 256 - opening.size() - 1 - json_quote(head.toStdString()).size();
+    QByteArray notes = head;
+    notes.reserve(qsizetype(room + head.size()));
+    for (; room >= piece_size; room -= piece_size)
+        notes += piece;
+    file = QByteArray::fromStdString(opening + json_quote(notes.toStdString()) + "}");
+    return notes;
+}
+// The longest paragraph of a document and its longest grapheme cluster, in UTF-16
+// units.
+struct Longest {
+    qsizetype block = 0;
+    qsizetype cluster = 0;
+};
+Longest longest_in(const QTextDocument* document) {
+    Longest l;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        l.block = std::max(l.block, text.size());
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype next = f.toNextBoundary();
+            l.cluster = std::max(l.cluster, next - at);
+            at = next;
+        }
+    }
+    return l;
+}
+const QString SHORTENED_HINT = QStringLiteral(
+    "Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen. Sie werden gekürzt und "
+    "schreibgeschützt angezeigt und beim Speichern unverändert geschrieben.");
 const QString CREATED_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // The local time now, to the second, as a creation time is written.
 QDateTime now_in_seconds() {
@@ -597,16 +655,23 @@ private slots:
     }
 
     // A long note without a single blank comes back whole. The notes box wraps
-    // lines at any character: at word boundaries such a note took minutes.
+    // lines at any character: at word boundaries such a note took minutes. The box
+    // shows it folded into lines of 10 000 characters, and a save writes it whole.
     void long_note_on_one_line() {
         QCOMPARE(notes_box()->wordWrapMode(), QTextOption::WrapAnywhere);
         const QString note(300000, QLatin1Char('x'));
         const QString file = path(QStringLiteral("lang.json"));
-        QVERIFY(write_file(file, "{\"notes\": \"" + note.toUtf8() + "\"}"));
+        const QByteArray content = "{\"notes\": \"" + note.toUtf8() + "\"}";
+        QVERIFY(write_file(file, content));
         dialogs->open_answers << file;
         gui->load_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
-        QCOMPARE(notes(), note);
+        QCOMPARE(notes(),
+                 QStringList(30, QString(10000, QLatin1Char('x'))).join(QLatin1Char('\n')));
+        report_homed();
+        gui->save_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QVERIFY(read_file(file).contains("\"notes\": \"" + note.toUtf8() + "\""));
     }
 
     // Files above 4 MiB and anything but a regular file are refused without
@@ -687,7 +752,303 @@ private slots:
         dialogs->open_answers << file;
         gui->load_project();
         QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
-        QCOMPARE(notes().size(), 4 * 1024 * 1024 - 200);
+        // Shown folded into lines of at most 10 000 characters.
+        const QStringList lines = notes().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), (4 * 1024 * 1024 - 200 + 9999) / 10000);
+        QCOMPARE(lines.join(QString()), QString(4 * 1024 * 1024 - 200, QLatin1Char('n')));
+    }
+
+    // ---- notes from outside ----------------------------------------------------------
+
+    // Notes of a full 4 MiB file that are costly to lay out. The box holds no line
+    // and no grapheme cluster beyond the limits (so its layout takes time in
+    // proportion to the text), shows them read-only with the hint, and a save
+    // writes them byte for byte as they came, also after a try to type into them.
+    void hostile_notes_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("one line of letters") << QByteArray() << QByteArray("x") << true;
+        QTest::newRow("a letter with two million marks") << QByteArray("a") << marks(1) << true;
+        QTest::newRow("letters with 999 marks each") << QByteArray() << "a" + marks(999) << true;
+        QTest::newRow("short lines of a letter with 90 marks")
+            << QByteArray() << "a" + marks(90) + "\n"
+            << true;
+        QTest::newRow("Arabic on one line")
+            << QByteArray() << QByteArray("السلام عليكم ورحمة الله ") << true;
+        QTest::newRow("Thai on one line")
+            << QByteArray() << QByteArray("ภาษาไทยเป็นภาษาที่มีระดับเสียง") << true;
+        QTest::newRow("Chinese on one line")
+            << QByteArray() << QByteArray("漢字仮名交じり文") << true;
+        QTest::newRow("emoji sequences")
+            << QByteArray()
+            << utf8(0x1F468) + utf8(0x200D) + utf8(0x1F469) + utf8(0x200D) + utf8(0x1F467) +
+                   utf8(0x1F469) + utf8(0x1F3FD) + utf8(0x200D) + utf8(0x1F4BB) + utf8(0x1F1E9) +
+                   utf8(0x1F1EA)
+            << true;
+        QTest::newRow("bidirectional controls never closed")
+            << QByteArray()
+            << utf8(0x202E) + "abc " + utf8(0x202B) + "עברית 12 " + utf8(0x2067) + "x" +
+                   utf8(0x202D)
+            << true;
+        // Long lines between every kind of line end; the ends stay in the file.
+        QTest::newRow("long lines between CR LF, CR, LF, U+2028, U+2029, U+FDD0")
+            << QByteArray("  ")
+            << QByteArray(15000, 'a') + "\r\n" + QByteArray(12000, 'b') + "\r" +
+                   QByteArray(11000, 'c') + utf8(0x2028) + QByteArray(9000, 'd') + utf8(0x2029) +
+                   QByteArray(10001, 'e') + "\n" + utf8(0xFDD0) + utf8(0xA0)
+            << true;
+        // Within the limits: shown as they are, and editable.
+        QTest::newRow("short lines within the limits")
+            << QByteArray(" ") << QByteArray("Zeile ") + marks(3) + "\r\n"
+            << false;
+    }
+    void hostile_notes() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, shortened);
+        QByteArray content;
+        const QByteArray notes_bytes = filled_notes(head, piece, content);
+        QVERIFY(content.size() > qsizetype(PROJECT_FILE_MAX_BYTES) - piece.size() * 6 - 300);
+        QVERIFY(content.size() <= qsizetype(PROJECT_FILE_MAX_BYTES));
+        const QString file = path(QStringLiteral("notizen.json"));
+        QVERIFY(write_file(file, content));
+
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+        QPlainTextEdit* box = notes_box();
+        const Longest longest = longest_in(box->document());
+        QVERIFY2(longest.block <= qsizetype(SHOWN_LINE_MAX),
+                 qPrintable(QString::number(longest.block)));
+        QVERIFY2(longest.cluster <= qsizetype(SHOWN_CLUSTER_MAX),
+                 qPrintable(QString::number(longest.cluster)));
+
+        auto* hint = find<QLabel>(gui.get(), "label_notes_hint");
+        QCOMPARE(box->isReadOnly(), shortened);
+        QCOMPARE(hint->isVisibleTo(gui.get()), shortened);
+        QCOMPARE(hint->text(), SHORTENED_HINT);
+        QCOMPARE(hint->textFormat(), Qt::PlainText);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Description),
+                 shortened ? SHORTENED_HINT : QString());
+        if (!shortened)
+            QCOMPARE(box->toPlainText().toUtf8().size() > 0, true);
+
+        // The keyboard reaches the box, selects in it and leaves it with Ctrl+Tab;
+        // typing changes nothing in shortened notes.
+        QVERIFY(box->focusPolicy() & Qt::TabFocus);
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY(box->hasFocus());
+        QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        const QString before_typing = box->toPlainText();
+        key_click(gui.get(), Qt::Key_Z);
+        QCOMPARE(box->toPlainText() == before_typing, shortened);
+        if (!shortened) // a letter was typed: undone, the box is as loaded again
+            box->undo();
+        QCOMPARE(box->toPlainText(), before_typing);
+        key_click(gui.get(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(!box->hasFocus());
+        // In shortened notes Tab types nothing and leaves the box too.
+        box->setFocus(Qt::TabFocusReason);
+        key_click(gui.get(), Qt::Key_Tab);
+        QCOMPARE(box->hasFocus(), !shortened);
+        if (!shortened)
+            box->undo();
+        QCOMPARE(box->toPlainText(), before_typing);
+
+        // Saved as loaded, byte for byte.
+        report_homed();
+        dialogs->save_answers << path(QStringLiteral("gespeichert.json"));
+        gui->save_project_as();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        auto saved = read_project(read_file(path("gespeichert.json")).toStdString());
+        QVERIFY(std::holds_alternative<LoadedProject>(saved));
+        QVERIFY(std::get<LoadedProject>(saved).notes.value_or("") == notes_bytes.toStdString());
+
+        // Edited, the box's text is saved (without white space at both ends).
+        box->setPlainText(QStringLiteral("  bearbeitet\n"));
+        gui->save_project();
+        saved = read_project(read_file(path("gespeichert.json")).toStdString());
+        QVERIFY(std::holds_alternative<LoadedProject>(saved));
+        QCOMPARE(std::get<LoadedProject>(saved).notes.value_or(""), std::string("bearbeitet"));
+
+        // The next load ends the shortened state.
+        QVERIFY(write_file(path("kurz.json"), "{\"notes\": \"kurz\\r\\n\"}"));
+        dialogs->open_answers << path("kurz.json");
+        gui->load_project();
+        QCOMPARE(notes(), QStringLiteral("kurz\n"));
+        QVERIFY(!box->isReadOnly());
+        QVERIFY(!hint->isVisibleTo(gui.get()));
+        QCOMPARE(accessible->text(QAccessible::Description), QString());
+    }
+
+    // The one-line fields show a text from the file within the limits (at most
+    // 10 000 UTF-16 units, clusters of at most 32) and hold what they show; the
+    // creation time is saved as it came.
+    void fields_from_the_file_within_the_limits() {
+        const QByteArray accents = marks(100);
+        const QByteArray created_bytes(20000, 'c');
+        const QString file = path(QStringLiteral("felder.json"));
+        QVERIFY(write_file(file, "{\"created\": \"" + created_bytes + "\", \"pos1\": {\"cm\": \"a" +
+                                     accents +
+                                     "\"}, \"pos2\": {\"cm\": \"12.5\"}, \"speed_cm_s\": \"" +
+                                     QByteArray(12000, 's') + "\"}"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+        const QString cut = QString(QChar(SHOWN_CUT_MARK));
+        QCOMPARE(created(), QString(9999, QLatin1Char('c')) + cut);
+        QCOMPARE(field_text(1), QString::fromUtf8("a" + accents.left(60)) + cut);
+        QCOMPARE(field_text(2), QStringLiteral("12.5"));
+        QCOMPARE(speed(), QString(9999, QLatin1Char('s')) + cut);
+        report_homed();
+        gui->save_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        const auto saved = read_project(read_file(file).toStdString());
+        QVERIFY(std::holds_alternative<LoadedProject>(saved));
+        QVERIFY(std::get<LoadedProject>(saved).created == created_bytes.toStdString());
+        QCOMPARE(QString::fromStdString(std::get<LoadedProject>(saved).speed_cm_s.value_or("")),
+                 QString(9999, QLatin1Char('s')) + cut);
+        QCOMPARE(created(), QString(9999, QLatin1Char('c')) + cut);
+    }
+
+    // Notes the box would change (CR LF, U+2028, U+2029, no-break spaces, blanks at
+    // both ends) are saved as they came while the operator leaves them alone, and
+    // after a save the saved ones are kept; typing makes the box's text the notes.
+    void notes_kept_until_edited_data() {
+        QTest::addColumn<QByteArray>("loaded");
+        QTest::newRow("CR LF and blanks") << QByteArray("  Zeile 1\r\nZeile 2\r\n\r\n  ");
+        QTest::newRow("lone CR") << QByteArray("eins\rzwei");
+        QTest::newRow("U+2028 and U+2029")
+            << "eins" + utf8(0x2028) + "zwei" + utf8(0x2029) + "drei";
+        QTest::newRow("no-break space and noncharacters")
+            << "a" + utf8(0xA0) + "b" + utf8(0xFDD0) + utf8(0xFDD1) + "c";
+        QTest::newRow("tab and a line feed at the end") << QByteArray("\tEnde\n");
+    }
+    void notes_kept_until_edited() {
+        QFETCH(QByteArray, loaded);
+        const QString file = path(QStringLiteral("verbatim.json"));
+        QVERIFY(write_file(
+            file,
+            "{\"notes\": " + QByteArray::fromStdString(json_quote(loaded.toStdString())) + "}"));
+        dialogs->open_answers << file;
+        gui->load_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Geladen"));
+        QVERIFY(!notes_box()->isReadOnly());
+        auto saved_notes = [&] {
+            const auto r = read_project(read_file(file).toStdString());
+            return std::holds_alternative<LoadedProject>(r)
+                       ? QByteArray::fromStdString(std::get<LoadedProject>(r).notes.value_or("?"))
+                       : QByteArray("<unreadable>");
+        };
+        report_homed();
+        gui->save_project();
+        QCOMPARE(dialogs->last_title(), QStringLiteral("Gespeichert"));
+        QCOMPARE(saved_notes(), loaded);
+        // A second save without an edit keeps them too.
+        gui->save_project();
+        QCOMPARE(saved_notes(), loaded);
+        // Typed into and back out again: still the notes as they came.
+        notes_box()->setFocus(Qt::TabFocusReason);
+        key_click(gui.get(), Qt::Key_End, Qt::ControlModifier);
+        key_click(gui.get(), Qt::Key_X);
+        key_click(gui.get(), Qt::Key_Backspace);
+        gui->save_project();
+        QCOMPARE(saved_notes(), loaded);
+        // Typed: the box's text, trimmed, as the box holds it.
+        key_click(gui.get(), Qt::Key_X);
+        const QString in_box = notes();
+        QVERIFY(in_box.endsWith(QLatin1Char('x')));
+        gui->save_project();
+        QCOMPARE(saved_notes(), in_box.trimmed().toUtf8());
+        // That save's notes are kept: the next save writes them again.
+        gui->save_project();
+        QCOMPARE(saved_notes(), in_box.trimmed().toUtf8());
+    }
+
+    // Pasted or dropped text keeps the limits together with the line it lands in.
+    // `box`: the text before, "|" where the cursor is, or "[...]" the selection.
+    void paste_and_drop_keep_the_limits_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after"); // the box afterwards
+        const QString x9 = QString(9000, QLatin1Char('x'));
+        const QString mark = QString(QChar(0x301));
+        const QString cut = QString(QChar(SHOWN_CUT_MARK));
+        QTest::newRow("short text") << "vorher | nachher"
+                                    << "ok"
+                                    << "vorher ok nachher";
+        QTest::newRow("line ends as the box makes them") << "|"
+                                                         << "a\r\nb"
+                                                         << "a\nb";
+        QTest::newRow("a long line folded")
+            << "|" << QString(25000, QLatin1Char('y'))
+            << QString(10000, QLatin1Char('y')) + "\n" + QString(10000, QLatin1Char('y')) + "\n" +
+                   QString(5000, QLatin1Char('y'));
+        QTest::newRow("folded with the line it lands in")
+            << x9 + "|" << QString(2000, QLatin1Char('y'))
+            << x9 + QString(1000, QLatin1Char('y')) + "\n" + QString(1000, QLatin1Char('y'));
+        QTest::newRow("the rest of the line counts")
+            << "ab|" + x9 << QString(1500, QLatin1Char('y'))
+            << "ab" + QString(1500, QLatin1Char('y')) + QString(8498, QLatin1Char('x')) + "\n" +
+                   QString(502, QLatin1Char('x'));
+        QTest::newRow("marks on a letter before the cursor")
+            << "e|" << mark.repeated(40) << "e" + mark.repeated(30) + cut;
+        QTest::newRow("selection replaced") << "[alt]" << QString(10001, QLatin1Char('y'))
+                                            << QString(10000, QLatin1Char('y')) + "\n" + "y";
+        QTest::newRow("other lines untouched")
+            << QString("erste\n") + "|" + "\ndritte"
+            << "a" + mark.repeated(33) << "erste\na" + mark.repeated(30) + cut + "\ndritte";
+    }
+    void paste_and_drop_keep_the_limits() {
+        QFETCH(QString, box);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QPlainTextEdit* notes_edit = notes_box();
+        for (const bool drop : {false, true}) {
+            // The box as the row says, the cursor or the selection in it.
+            QString text = box;
+            const qsizetype open = text.indexOf(QLatin1Char('['));
+            if (drop && open >= 0) // a drop goes where it is dropped, not on a selection
+                continue;
+            const qsizetype close = text.indexOf(QLatin1Char(']'));
+            const qsizetype bar = text.indexOf(QLatin1Char('|'));
+            text.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('|'));
+            notes_edit->setPlainText(text);
+            QTextCursor c = notes_edit->textCursor();
+            if (open >= 0) {
+                c.setPosition(int(open));
+                c.setPosition(int(close - 1), QTextCursor::KeepAnchor);
+            } else {
+                c.setPosition(int(bar));
+            }
+            notes_edit->setTextCursor(c);
+            auto* mime = new QMimeData;
+            mime->setText(pasted);
+            if (drop) {
+                // Dropped where the cursor is: the box inserts at the drop point,
+                // so the point is the cursor's place on the screen.
+                const QPoint at = notes_edit->cursorRect(c).center();
+                QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(notes_edit->viewport(), &enter);
+                QVERIFY(enter.isAccepted());
+                QDropEvent drop_event(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(notes_edit->viewport(), &drop_event);
+                delete mime;
+            } else {
+                QApplication::clipboard()->setMimeData(mime);
+                notes_edit->paste();
+            }
+            QCOMPARE(notes_edit->toPlainText(), after);
+            const Longest longest = longest_in(notes_edit->document());
+            QVERIFY(longest.block <= qsizetype(SHOWN_LINE_MAX));
+            QVERIFY(longest.cluster <= qsizetype(SHOWN_CLUSTER_MAX));
+            // One step to undo.
+            notes_edit->undo();
+            QCOMPARE(notes_edit->toPlainText(), text);
+        }
     }
 };
 

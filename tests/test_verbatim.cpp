@@ -132,6 +132,39 @@ private slots:
         QVERIFY2(s.wide_enough, qPrintable(text));
     }
 
+    // A controller's line is at most 4096 bytes, and shown whole; only a grapheme
+    // cluster beyond 32 UTF-16 units (a letter with hundreds of accents) is cut,
+    // with "…", so that its layout cannot hold the panel.
+    void long_clusters_from_the_controller_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        const QString accent(QChar(0x301));
+        const QString cut(QChar(0x2026));
+        QTest::newRow("a letter with 2 000 accents") << "A" + accent.repeated(2000) + "B"
+                                                     << "A" + accent.repeated(30) + cut + "B";
+        QTest::newRow("32 units kept") << "A" + accent.repeated(31) << "A" + accent.repeated(31);
+        QTest::newRow("4 000 letters kept")
+            << QString(4000, QLatin1Char('x')) << QString(4000, QLatin1Char('x'));
+    }
+    void long_clusters_from_the_controller() {
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        ZAchsGUI gui(nullptr);
+        StatusRecord r;
+        r.state = field.toStdString();
+        r.timestamp = wall_clock_seconds();
+        gui.update_status_gui(r);
+        QCOMPARE(gui.findChild<QLabel*>(QStringLiteral("label_state"))->text(), shown);
+        ErrorRecord err;
+        err.line = "ERR;" + field.toStdString();
+        err.timestamp = wall_clock_seconds();
+        Shown s;
+        QVERIFY(with_modal([&] { gui.handle_error_gui(err); },
+                           [&](QWidget* modal) { s = message_text(modal); }));
+        QCOMPARE(s.text, QStringLiteral("ERR;") + shown);
+        QCOMPARE(s.format, Qt::PlainText);
+    }
+
     // An ERR line from the controller in the real message box.
     void controller_error_line_data() { texts_from_outside_data(); }
     void controller_error_line() {

@@ -15,6 +15,7 @@
 #include "widgets/grid_place.h"
 #include "widgets/notes_edit.h"
 #include "widgets/settings.h"
+#include "widgets/text_limits.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -36,6 +38,10 @@ constexpr std::string_view TEXT_LINE_END = "\r\n";
 #else
 constexpr std::string_view TEXT_LINE_END = "\n";
 #endif
+
+const QString NOTES_SHORTENED_HINT = QStringLiteral(
+    "Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen. Sie werden gekürzt und "
+    "schreibgeschützt angezeigt und beim Speichern unverändert geschrieben.");
 } // namespace
 
 ProjectPanel::LocalTime ProjectPanel::default_local_time() {
@@ -94,6 +100,19 @@ ProjectPanel::ProjectPanel(Dialogs& dialogs, LocalTime local_time, QWidget* pare
 void ProjectPanel::build_notes() {
     notes_caption_ = new QLabel(QStringLiteral("Notizen:"));
     notes_caption_->setObjectName(QStringLiteral("label_notes"));
+    // The area: the hint (hidden until notes are shortened) above the box.
+    notes_area_ = new QWidget();
+    notes_area_->setObjectName(QStringLiteral("notes_area"));
+    auto* column = new QVBoxLayout(notes_area_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    notes_hint_ = new QLabel(NOTES_SHORTENED_HINT);
+    notes_hint_->setObjectName(QStringLiteral("label_notes_hint"));
+    notes_hint_->setTextFormat(Qt::PlainText);
+    notes_hint_->setWordWrap(true);
+    notes_hint_->setContentsMargins(0, 0, 0, 4);
+    notes_hint_->hide();
+    column->addWidget(notes_hint_);
     notes_text_ = new NotesEdit();
     notes_text_->setObjectName(QStringLiteral("notes_text"));
     notes_text_->setFrameShape(QFrame::NoFrame);
@@ -107,6 +126,7 @@ void ProjectPanel::build_notes() {
         QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
                        " border: 1px solid %3; }")
             .arg(THEME_DARK_BAR, THEME_TEXT, THEME_PANEL_BG));
+    column->addWidget(notes_text_, 1);
 }
 
 void ProjectPanel::build_speed_row() {
@@ -133,6 +153,9 @@ void ProjectPanel::build_speed_row() {
 QWidget* ProjectPanel::notes_caption() const {
     return notes_caption_;
 }
+QWidget* ProjectPanel::notes_area() const {
+    return notes_area_;
+}
 QWidget* ProjectPanel::notes_box() const {
     return notes_text_;
 }
@@ -142,6 +165,35 @@ QWidget* ProjectPanel::speed_row() const {
 
 QString ProjectPanel::notes() const {
     return notes_text_->toPlainText();
+}
+
+void ProjectPanel::show_notes(const std::string& notes) {
+    kept_notes_ = notes;
+    const QString text = QString::fromStdString(notes);
+    const LimitedText shown = limit_text(text);
+    // Shortened notes are shown as they are, read-only: an edit could not be
+    // saved without losing what the box does not show. Selecting and scrolling
+    // stay with mouse and keyboard, and Tab leaves the box.
+    notes_text_->setReadOnly(shown.shortened);
+    if (shown.shortened)
+        notes_text_->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+    notes_text_->setAccessibleDescription(shown.shortened ? NOTES_SHORTENED_HINT : QString());
+    notes_hint_->setVisible(shown.shortened);
+    notes_text_->clear();
+    notes_text_->insertPlainText(shown.text);
+    notes_text_->document()->setModified(false);
+    notes_in_box_ = notes_text_->toPlainText();
+}
+
+std::string ProjectPanel::notes_to_save() const {
+    // Through the box a text is not kept as it was: the box turns CR LF, U+2028,
+    // U+2029 and some other characters into others, and shortened notes are not
+    // all shown. So notes the operator left alone are written as they came.
+    const QString in_box = notes_text_->toPlainText();
+    if (in_box == notes_in_box_)
+        return kept_notes_;
+    return in_box.trimmed().toStdString();
 }
 
 QString ProjectPanel::speed_text() const {
@@ -193,7 +245,7 @@ void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
         }
         record.pos[i] = std::move(*payload);
     }
-    record.notes = notes().trimmed().toStdString();
+    record.notes = notes_to_save();
     record.speed_cm_s = speed_var_->get().trimmed().toStdString();
     // The creation time is taken by the first save.
     if (project_created_.isEmpty() || project_created_ == QLatin1String("-"))
@@ -222,7 +274,11 @@ void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
         fail(cause);
         return;
     }
-    label_created_->setText(project_created_);
+    label_created_->setText(limit_line(project_created_));
+    // What was written is what the next save keeps, unless the box is edited.
+    kept_notes_ = std::move(record.notes);
+    notes_in_box_ = notes_text_->toPlainText();
+    notes_text_->document()->setModified(false);
     show_message_box(MessageId::Gespeichert, {*current_filename_});
 }
 
@@ -241,15 +297,14 @@ void ProjectPanel::load() {
     set_file_name(path);
     project_created_ =
         project.created ? QString::fromStdString(*project.created) : QStringLiteral("-");
-    label_created_->setText(project_created_);
-    emit positions_loaded({QString::fromStdString(project.pos_text[0]),
-                           QString::fromStdString(project.pos_text[1]),
-                           QString::fromStdString(project.pos_text[2])});
-    notes_text_->clear();
-    if (project.notes)
-        notes_text_->insertPlainText(QString::fromStdString(*project.notes));
+    label_created_->setText(limit_line(project_created_));
+    // The fields hold what they show: texts from the file within the limits.
+    emit positions_loaded({limit_line(QString::fromStdString(project.pos_text[0])),
+                           limit_line(QString::fromStdString(project.pos_text[1])),
+                           limit_line(QString::fromStdString(project.pos_text[2]))});
+    show_notes(project.notes ? *project.notes : std::string());
     if (project.speed_cm_s)
-        speed_var_->set(QString::fromStdString(*project.speed_cm_s));
+        speed_var_->set(limit_line(QString::fromStdString(*project.speed_cm_s)));
     show_message_box(MessageId::Geladen, {path});
 }
 

@@ -40,11 +40,15 @@ public:
     static LocalTime default_local_time();
 
     // The rows that stand in the position panel's grid: the "Notizen:" caption, the
-    // notes box and the speed row. Not yet placed when the panel is built.
+    // notes area (the notes box with the hint above it that shows when the notes
+    // are shortened) and the speed row. Not yet placed when the panel is built.
     QWidget* notes_caption() const;
-    QWidget* notes_box() const;
+    QWidget* notes_area() const;
     QWidget* speed_row() const;
+    // The notes box itself, inside the notes area.
+    QWidget* notes_box() const;
 
+    // The text of the notes box.
     QString notes() const;
     QString speed_text() const;
     bool has_file_name() const;
@@ -75,6 +79,14 @@ private:
     void show_message_box(MessageId key, const QStringList& args = {});
     void build_notes();
     void build_speed_row();
+    // Fills the notes box with notes as a file holds them (UTF-8), which become the
+    // kept notes. Notes beyond the limits of what is laid out (long lines or
+    // clusters, widgets/text_limits.h) are shown shortened and read-only, with the
+    // hint above the box; a save writes them as they were loaded.
+    void show_notes(const std::string& notes);
+    // The notes a save writes: the kept ones while the box still holds what was
+    // put into it, else the box's text without white space at both ends.
+    std::string notes_to_save() const;
 
     Dialogs& dialogs_;
     LocalTime local_time_;
@@ -84,7 +96,13 @@ private:
     QLineEdit* entry_filename_ = nullptr;
     QLabel* label_created_ = nullptr;
     QLabel* notes_caption_ = nullptr;
+    QWidget* notes_area_ = nullptr;
+    QLabel* notes_hint_ = nullptr;
     QPlainTextEdit* notes_text_ = nullptr;
+    // The notes as the last load read them or the last save wrote them, byte for
+    // byte, and the text the box held right after.
+    std::string kept_notes_;
+    QString notes_in_box_;
     QFrame* speed_frame_ = nullptr;
 };
 

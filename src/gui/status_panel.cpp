@@ -5,6 +5,7 @@
 
 #include "core/protocol.h"
 #include "widgets/grid_place.h"
+#include "widgets/text_limits.h"
 
 #include <QLabel>
 
@@ -44,7 +45,8 @@ StatusPanel::StatusPanel(QWidget* parent) : QGroupBox(QStringLiteral("Status"), 
 }
 
 void StatusPanel::show_status(const StatusRecord& status) {
-    state_->setText(QString::fromStdString(status.state));
+    // A field of the controller's line (at most 4096 bytes), its long clusters cut.
+    state_->setText(limit_line(QString::fromStdString(status.state)));
     moving_->setText(status.moving ? QStringLiteral("fährt") : QStringLiteral("steht"));
     error_->setText(status.fault ? QStringLiteral("Fehler aktiv") : QStringLiteral("kein Fehler"));
     end1_->setText(status.end1 ? QStringLiteral("ausgelöst") : QStringLiteral("frei"));

@@ -15,6 +15,7 @@
 #include "gui/theme.h"
 #include "widgets/grid_place.h"
 #include "widgets/settings.h"
+#include "widgets/text_limits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,7 +145,7 @@ void ZAchsGUI::create_widgets(const Surroundings& surroundings) {
     // The notes box and the speed row belong to the project panel but stand in
     // the position panel's grid.
     const PositionPanel::HostedRows hosted{
-        project_panel_->notes_caption(), project_panel_->notes_box(), project_panel_->speed_row()};
+        project_panel_->notes_caption(), project_panel_->notes_area(), project_panel_->speed_row()};
     position_panel_ = new PositionPanel(*dialogs_, hosted, logo_img_small_, this);
     place(grid, position_panel_, 2, 1, QStringLiteral("nwse"), pad(5), pad(5), 2, 1);
     position_panel_->show_usb_light(usb_watchdog_.look());
@@ -504,8 +505,9 @@ void ZAchsGUI::run_actions(const Actions& actions) {
             show_message(*dialogs_, this, MessageId::NichtVerbunden);
             break;
         case Action::Kind::ShowControllerError:
+            // The controller's line (at most 4096 bytes), its long clusters cut.
             show_message(*dialogs_, this, MessageId::ControllerFehler,
-                         {QString::fromStdString(action.text)});
+                         {limit_line(QString::fromStdString(action.text))});
             break;
         }
     }
