@@ -167,10 +167,11 @@ QString ProjectPanel::notes() const {
     return notes_text_->toPlainText();
 }
 
-void ProjectPanel::show_notes(const std::string& notes) {
-    kept_notes_ = notes;
-    const QString text = QString::fromStdString(notes);
-    const LimitedText shown = limit_text(text);
+void ProjectPanel::show_notes(std::string notes) {
+    // The notes shown so far go first: the new ones can be large.
+    notes_text_->clear();
+    kept_notes_ = std::move(notes);
+    LimitedText shown = limit_text(QString::fromStdString(kept_notes_));
     // Shortened notes are shown as they are, read-only: an edit could not be
     // saved without losing what the box does not show. Selecting and scrolling
     // stay with mouse and keyboard, and Tab leaves the box.
@@ -180,20 +181,24 @@ void ProjectPanel::show_notes(const std::string& notes) {
                                              Qt::TextSelectableByKeyboard);
     notes_text_->setAccessibleDescription(shown.shortened ? NOTES_SHORTENED_HINT : QString());
     notes_hint_->setVisible(shown.shortened);
-    notes_text_->clear();
-    notes_text_->insertPlainText(shown.text);
+    notes_text_->insertPlainText(std::exchange(shown.text, QString()));
     notes_text_->document()->setModified(false);
-    notes_in_box_ = notes_text_->toPlainText();
+    notes_in_box_ = notes_fingerprint();
+}
+
+std::pair<qsizetype, std::size_t> ProjectPanel::notes_fingerprint() const {
+    const QString text = notes_text_->toPlainText();
+    return {text.size(), qHash(text)};
 }
 
 std::string ProjectPanel::notes_to_save() const {
     // Through the box a text is not kept as it was: the box turns CR LF, U+2028,
     // U+2029 and some other characters into others, and shortened notes are not
-    // all shown. So notes the operator left alone are written as they came.
-    const QString in_box = notes_text_->toPlainText();
-    if (in_box == notes_in_box_)
+    // all shown. So notes the operator left alone (the box holds what it was
+    // given) are written as they came.
+    if (notes_fingerprint() == notes_in_box_)
         return kept_notes_;
-    return in_box.trimmed().toStdString();
+    return notes().trimmed().toStdString();
 }
 
 QString ProjectPanel::speed_text() const {
@@ -277,7 +282,7 @@ void ProjectPanel::write(const std::array<QString, 3>& position_texts) {
     label_created_->setText(limit_line(project_created_));
     // What was written is what the next save keeps, unless the box is edited.
     kept_notes_ = std::move(record.notes);
-    notes_in_box_ = notes_text_->toPlainText();
+    notes_in_box_ = notes_fingerprint();
     notes_text_->document()->setModified(false);
     show_message_box(MessageId::Gespeichert, {*current_filename_});
 }
@@ -292,7 +297,7 @@ void ProjectPanel::load() {
         show_message_box(MessageId::LadenFehler, {*cause});
         return;
     }
-    const LoadedProject& project = std::get<LoadedProject>(result);
+    LoadedProject& project = std::get<LoadedProject>(result);
 
     set_file_name(path);
     project_created_ =
@@ -302,7 +307,7 @@ void ProjectPanel::load() {
     emit positions_loaded({limit_line(QString::fromStdString(project.pos_text[0])),
                            limit_line(QString::fromStdString(project.pos_text[1])),
                            limit_line(QString::fromStdString(project.pos_text[2]))});
-    show_notes(project.notes ? *project.notes : std::string());
+    show_notes(project.notes ? std::move(*project.notes) : std::string());
     if (project.speed_cm_s)
         speed_var_->set(limit_line(QString::fromStdString(*project.speed_cm_s)));
     show_message_box(MessageId::Geladen, {path});

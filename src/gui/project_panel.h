@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -83,7 +84,9 @@ private:
     // kept notes. Notes beyond the limits of what is laid out (long lines or
     // clusters, widgets/text_limits.h) are shown shortened and read-only, with the
     // hint above the box; a save writes them as they were loaded.
-    void show_notes(const std::string& notes);
+    void show_notes(std::string notes);
+    // A fingerprint of the box's text, to tell whether it changed.
+    std::pair<qsizetype, std::size_t> notes_fingerprint() const;
     // The notes a save writes: the kept ones while the box still holds what was
     // put into it, else the box's text without white space at both ends.
     std::string notes_to_save() const;
@@ -100,9 +103,9 @@ private:
     QLabel* notes_hint_ = nullptr;
     QPlainTextEdit* notes_text_ = nullptr;
     // The notes as the last load read them or the last save wrote them, byte for
-    // byte, and the text the box held right after.
+    // byte, and the fingerprint of the text the box held right after.
     std::string kept_notes_;
-    QString notes_in_box_;
+    std::pair<qsizetype, std::size_t> notes_in_box_;
     QFrame* speed_frame_ = nullptr;
 };
 
