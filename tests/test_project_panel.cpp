@@ -79,13 +79,15 @@ QByteArray filled_notes(const QByteArray& head, const QByteArray& piece, QByteAr
     return notes;
 }
 // The longest paragraph of a document and its longest grapheme cluster, in UTF-16
-// units.
+// units, and how many paragraphs it has.
 struct Longest {
     qsizetype block = 0;
     qsizetype cluster = 0;
+    int blocks = 0;
 };
 Longest longest_in(const QTextDocument* document) {
     Longest l;
+    l.blocks = document->blockCount();
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         const QString text = b.text();
         l.block = std::max(l.block, text.size());
@@ -98,9 +100,10 @@ Longest longest_in(const QTextDocument* document) {
     }
     return l;
 }
-const QString SHORTENED_HINT = QStringLiteral(
-    "Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen. Sie werden gekürzt und "
-    "schreibgeschützt angezeigt und beim Speichern unverändert geschrieben.");
+const QString SHORTENED_HINT =
+    QStringLiteral("Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen oder sehr viele "
+                   "Zeilen. Sie werden gekürzt und schreibgeschützt angezeigt und beim Speichern "
+                   "unverändert geschrieben.");
 const QString CREATED_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 // The local time now, to the second, as a creation time is written.
 QDateTime now_in_seconds() {
@@ -798,9 +801,12 @@ private slots:
                    QByteArray(11000, 'c') + utf8(0x2028) + QByteArray(9000, 'd') + utf8(0x2029) +
                    QByteArray(10001, 'e') + "\n" + utf8(0xFDD0) + utf8(0xA0)
             << true;
+        QTest::newRow("a million short lines") << QByteArray() << QByteArray("x\r\n") << true;
+        QTest::newRow("noncharacters the box makes paragraphs of")
+            << QByteArray() << utf8(0xFDD0) + utf8(0xFDD1) << true;
         // Within the limits: shown as they are, and editable.
-        QTest::newRow("short lines within the limits")
-            << QByteArray(" ") << QByteArray("Zeile ") + marks(3) + "\r\n"
+        QTest::newRow("lines within the limits")
+            << QByteArray(" ") << QByteArray("Zeile mit Text ").repeated(25) + marks(3) + "\r\n"
             << false;
     }
     void hostile_notes() {
@@ -823,6 +829,8 @@ private slots:
                  qPrintable(QString::number(longest.block)));
         QVERIFY2(longest.cluster <= qsizetype(SHOWN_CLUSTER_MAX),
                  qPrintable(QString::number(longest.cluster)));
+        QVERIFY2(longest.blocks <= int(SHOWN_LINES_MAX) + 1,
+                 qPrintable(QString::number(longest.blocks)));
 
         auto* hint = find<QLabel>(gui.get(), "label_notes_hint");
         QCOMPARE(box->isReadOnly(), shortened);

@@ -3,7 +3,8 @@
 
 // How much of a text from outside is laid out on the screen: lines folded at
 // 10 000 UTF-16 code units, grapheme clusters cut at 32, never inside a surrogate
-// pair or a cluster; one-line texts cut at their length with "…".
+// pair or a cluster, at most 20 000 lines; one-line texts cut at their length
+// with "…".
 
 #include "core/shown_text.h"
 
@@ -64,8 +65,8 @@ ClusterEnd finder(const QString& kind, const QString& text) {
 QStringList lines_of(const QString& text) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    t.replace(PS, QStringLiteral("\n"));
+    for (const QString& end : {QStringLiteral("\r"), PS, ch(0xFDD0), ch(0xFDD1)})
+        t.replace(end, QStringLiteral("\n"));
     return t.split(QLatin1Char('\n'));
 }
 
@@ -107,7 +108,8 @@ private slots:
         // Each line end starts a new line; the count starts again after it.
         for (const auto& [name, end] :
              {std::pair{"LF", QStringLiteral("\n")}, std::pair{"CR", QStringLiteral("\r")},
-              std::pair{"CR LF", QStringLiteral("\r\n")}, std::pair{"U+2029", PS}}) {
+              std::pair{"CR LF", QStringLiteral("\r\n")}, std::pair{"U+2029", PS},
+              std::pair{"U+FDD0", ch(0xFDD0)}, std::pair{"U+FDD1", ch(0xFDD1)}}) {
             QTest::newRow(qPrintable(QStringLiteral("two full lines, %1").arg(name)))
                 << x(10000) + end + x(10000) << g << false << x(10000) + end + x(10000);
             QTest::newRow(qPrintable(QStringLiteral("long lines folded, %1 kept").arg(name)))
@@ -116,6 +118,21 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 at the start and the end").arg(name)))
                 << end + x(10001) + end << g << true << end + x(10000) + "\n" + "x" + end;
         }
+        // At most 20 000 lines in full, then one line with the mark.
+        const QString lines = rep(QStringLiteral("x\n"), 19999);
+        QTest::newRow("20 000 lines") << lines + "y" << g << false << lines + "y";
+        QTest::newRow("20 000 lines and a line end") << lines + "y\n"
+                                                     << g << false << lines + "y\n";
+        QTest::newRow("20 001 lines") << lines + "y\nz" << g << true << lines + "y\n" + MARK;
+        QTest::newRow("20 001 lines, CR LF") << rep(QStringLiteral("x\r\n"), 20000) + "z" << g
+                                             << true << rep(QStringLiteral("x\r\n"), 20000) + MARK;
+        QTest::newRow("a million lines") << rep(QStringLiteral("\n"), 1000000) << g << true
+                                         << rep(QStringLiteral("\n"), 20000) + MARK;
+        QTest::newRow("folded lines count")
+            << lines + x(10001) << g << true << lines + x(10000) + "\n" + MARK;
+        QTest::newRow("folded lines count, last one fits")
+            << rep(QStringLiteral("x\n"), 19998) + x(10001) << g << true
+            << rep(QStringLiteral("x\n"), 19998) + x(10000) + "\n" + "x";
         // The box lays a paragraph out in one piece, also across U+2028.
         QTest::newRow("U+2028 does not end a line")
             << x(6000) + LS + x(6000) << g << true << x(6000) + LS + x(3999) + "\n" + x(2001);
@@ -180,8 +197,10 @@ private slots:
         QVERIFY(r.shortened || r.text.empty());
         QCOMPARE(on_screen.size(), shown.size());
         QCOMPARE(on_screen, shown);
-        // Whatever the finder said, what is shown keeps both limits.
-        for (const QString& line : lines_of(on_screen))
+        // Whatever the finder said, what is shown keeps the limits.
+        const QStringList lines = lines_of(on_screen);
+        QVERIFY(lines.size() <= qsizetype(SHOWN_LINES_MAX) + 1);
+        for (const QString& line : lines)
             QVERIFY2(line.size() <= qsizetype(SHOWN_LINE_MAX),
                      qPrintable(QString::number(line.size())));
         QVERIFY(longest_cluster(on_screen) <= qsizetype(SHOWN_CLUSTER_MAX));

@@ -23,6 +23,8 @@ std::size_t line_end_at(std::u16string_view text, std::size_t at) {
         return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
     case u'\n':
     case u'\u2029':
+    case u'\uFDD0':
+    case u'\uFDD1':
         return 1;
     default:
         return 0;
@@ -77,6 +79,13 @@ public:
         taken_ = source_end;
     }
     void insert(char16_t unit) { out_.push_back(unit); }
+    // Ends the shown text at the source position `at` with the cut mark; the rest
+    // of the source is left out.
+    void stop_with_mark(std::size_t at) {
+        take_until(at);
+        out_.push_back(SHOWN_CUT_MARK);
+        taken_ = source_.size();
+    }
     // Ends the shown text at the source position `at`, where it is `length` units
     // long, with the cut mark; the rest of the source is left out.
     void end_with_mark(std::size_t at, std::size_t length) {
@@ -116,11 +125,17 @@ void cut_cluster(ShownWriter& out, std::u16string_view text, std::size_t start, 
 ShownText shown_text(std::u16string_view text, const ClusterEnd& cluster_end) {
     ShownWriter out(text);
     std::size_t line_length = 0; // shown units of the current line so far
+    std::size_t lines = 1;       // lines shown so far, the current one included
     std::size_t at = 0;
     while (at < text.size()) {
         if (const std::size_t end_length = line_end_at(text, at)) {
             at += end_length;
             line_length = 0;
+            // One line more than the limit: it shows only the mark.
+            if (at < text.size() && ++lines > SHOWN_LINES_MAX) {
+                out.stop_with_mark(at);
+                return out.finish();
+            }
             continue;
         }
         std::size_t end = safe_cluster_end(text, at, cluster_end);
@@ -136,6 +151,10 @@ ShownText shown_text(std::u16string_view text, const ClusterEnd& cluster_end) {
             out.take_until(at);
             out.insert(u'\n');
             line_length = 0;
+            if (++lines > SHOWN_LINES_MAX) {
+                out.stop_with_mark(at);
+                return out.finish();
+            }
         }
         if (cluster.size() > SHOWN_CLUSTER_MAX)
             cut_cluster(out, text, at, end);

@@ -22,11 +22,17 @@
 namespace zachs {
 
 // The longest line shown, in UTF-16 code units, as editors bound one line's
-// layout. A line is the text between two line ends: LF, CR, CR LF or U+2029 (the
-// ends at which the notes box starts a new paragraph). U+2028 breaks the line on
-// the screen, but the box lays out the paragraph around it in one piece, so here
-// it is a character of its line.
+// layout. A line is the text between two line ends: LF, CR, CR LF, U+2029, and
+// the noncharacters U+FDD0 and U+FDD1 (the ends at which the notes box starts a
+// new paragraph; it takes the two for the edges of a frame). U+2028 breaks the
+// line on the screen, but the box lays out the paragraph around it in one piece,
+// so here it is a character of its line.
 inline constexpr std::size_t SHOWN_LINE_MAX = 10000;
+
+// The most lines a multi-line text shows in full. Each paragraph costs the box
+// time and memory of its own: a 4 MiB note of 1.4 million short lines took seven
+// seconds and 700 MB; 20 000 lines take a tenth of a second.
+inline constexpr std::size_t SHOWN_LINES_MAX = 20000;
 
 // The longest grapheme cluster shown, in UTF-16 code units. Real text stays far
 // below it: Unicode's stream-safe text format allows 30 non-starters in a row.
@@ -47,12 +53,14 @@ struct ShownText {
     std::u16string text;
 };
 
-// A text of many lines as a multi-line box shows it. Within both limits it is
+// A text of many lines as a multi-line box shows it. Within the limits it is
 // shown as it is. Otherwise a cluster longer than SHOWN_CLUSTER_MAX keeps its
 // first SHOWN_CLUSTER_MAX - 1 units (one less where a surrogate pair would be
 // split) followed by SHOWN_CUT_MARK, and a line that is still longer than
 // SHOWN_LINE_MAX is folded into pieces of at most SHOWN_LINE_MAX units by a line
-// feed at a cluster boundary. Line ends stay as they are.
+// feed at a cluster boundary. Line ends stay as they are. Of more than
+// SHOWN_LINES_MAX lines (folded ones counted), the first SHOWN_LINES_MAX are
+// shown, and a last line holding only SHOWN_CUT_MARK.
 ShownText shown_text(std::u16string_view text, const ClusterEnd& cluster_end);
 
 // A text shown on one line (a label, a field, a message): clusters cut as above,

@@ -39,9 +39,10 @@ constexpr std::string_view TEXT_LINE_END = "\r\n";
 constexpr std::string_view TEXT_LINE_END = "\n";
 #endif
 
-const QString NOTES_SHORTENED_HINT = QStringLiteral(
-    "Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen. Sie werden gekürzt und "
-    "schreibgeschützt angezeigt und beim Speichern unverändert geschrieben.");
+const QString NOTES_SHORTENED_HINT =
+    QStringLiteral("Die Notizen enthalten sehr lange Zeilen oder Zeichenfolgen oder sehr viele "
+                   "Zeilen. Sie werden gekürzt und schreibgeschützt angezeigt und beim Speichern "
+                   "unverändert geschrieben.");
 } // namespace
 
 ProjectPanel::LocalTime ProjectPanel::default_local_time() {

@@ -82,8 +82,9 @@ private:
     void build_speed_row();
     // Fills the notes box with notes as a file holds them (UTF-8), which become the
     // kept notes. Notes beyond the limits of what is laid out (long lines or
-    // clusters, widgets/text_limits.h) are shown shortened and read-only, with the
-    // hint above the box; a save writes them as they were loaded.
+    // clusters, many lines, widgets/text_limits.h) are shown shortened and
+    // read-only, with the hint above the box; a save writes them as they were
+    // loaded.
     void show_notes(std::string notes);
     // A fingerprint of the box's text, to tell whether it changed.
     std::pair<qsizetype, std::size_t> notes_fingerprint() const;
