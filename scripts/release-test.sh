@@ -108,14 +108,15 @@ name="zachs-panel-$version"
 deb="$(find "$signed" -maxdepth 1 -name "zachs-panel_${version}_*.deb" -printf '%f\n' | head -n 1)"
 expected="$(printf '%s\n' "$deb" "$deb.cdx.json" "$name-windows-x64.zip" "$name-windows-x64.zip.cdx.json" \
   "$name-windows-x64.msi" "$name-windows-x64.msi.cdx.json" "$name-qt-6.4.2-source.tar.xz" \
-  "$name-Bedienungsanleitung.pdf" "$name.vex.cdx.json" CHANGELOG.md SHA256SUMS | LC_ALL=C sort)"
+  "$name-Bedienungsanleitung.pdf" "$name.vex.cdx.json" CHANGELOG.md SECURITY.md SHA256SUMS | LC_ALL=C sort)"
 actual="$(cd "$signed" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
-check "the release holds the .deb, zip, MSI, Qt's source, three bills of materials, the VEX, the manual, CHANGELOG.md and SHA256SUMS of $version (found: $(tr '\n' ' ' <<<"$actual"))" \
+check "the release holds the .deb, zip, MSI, Qt's source, three bills of materials, the VEX, the manual, CHANGELOG.md, SECURITY.md and SHA256SUMS of $version (found: $(tr '\n' ' ' <<<"$actual"))" \
   eval '[ -n "$deb" ] && [ "$actual" = "$expected" ]'
 check "sha256sum -c SHA256SUMS passes" eval '(cd "$signed" && sha256sum --quiet -c SHA256SUMS)'
 check "SHA256SUMS names every other file of the release" \
   eval '[ "$(awk "{ print \$2 }" "$signed/SHA256SUMS" | LC_ALL=C sort)" = "$(grep -v -x SHA256SUMS <<<"$actual")" ]'
 check "CHANGELOG.md is the checkout's" cmp -s "$signed/CHANGELOG.md" "$root/CHANGELOG.md"
+check "SECURITY.md is the checkout's" cmp -s "$signed/SECURITY.md" "$root/SECURITY.md"
 unzip -q -o -j "$signed/$name-windows-x64.zip" "$name/Bedienungsanleitung.pdf" -d "$work/manual-zip"
 dpkg-deb --fsys-tarfile "$signed/$deb" | tar -xO ./usr/share/doc/zachs-panel/Bedienungsanleitung.pdf >"$work/manual-deb.pdf"
 check "the manual of the release is the one in the zip and in the .deb" \

@@ -28,6 +28,7 @@
 #   zachs-panel-<version>-Bedienungsanleitung.pdf   the operator's manual (the
 #       same file as in each package), to print or pass on with the machine
 #   CHANGELOG.md                                    the release notes
+#   SECURITY.md                                     the security policy
 #   SHA256SUMS                                      the SHA-256 of every file above
 #
 # The version is the VERSION of project() in the top CMakeLists.txt. Every time
@@ -63,6 +64,7 @@ version="$(sed -n 's/^project([A-Za-z0-9_]* VERSION \([0-9][0-9.]*\)[ )].*/\1/p'
 [ -n "$version" ] || fail "no VERSION in project() of $root/CMakeLists.txt"
 [ -f "$root/LICENSE" ] || fail "$root/LICENSE (the program's licence) is missing"
 [ -f "$root/CHANGELOG.md" ] || fail "$root/CHANGELOG.md (the release notes) is missing"
+[ -f "$root/SECURITY.md" ] || fail "$root/SECURITY.md (the security policy) is missing"
 source_date_epoch "$root" || fail "no time for the release"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release: the checkout has uncommitted changes: this release is not the commit's" >&2
@@ -151,11 +153,12 @@ fi
   "$vex" "${boms[@]}" >"$work/vex-check.log" 2>&1 ||
   { grep -v '^ok' "$work/vex-check.log" >&2; fail "the VEX's check failed ($work/vex-check.log)"; }
 
-# The operator's manual on its own, and the release notes; the checksums of
-# everything.
+# The operator's manual on its own, the release notes and the security policy
+# (how to report, which versions get fixes); the checksums of everything.
 cp "$work/linux/docs/manual/Bedienungsanleitung.pdf" "$out/zachs-panel-$version-Bedienungsanleitung.pdf" ||
   fail "the Linux build made no manual"
 cp "$root/CHANGELOG.md" "$out/CHANGELOG.md"
+cp "$root/SECURITY.md" "$out/SECURITY.md"
 find "$out" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$out/SHA256SUMS"
