@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -101,19 +100,6 @@ ProjectPanel::ProjectPanel(Dialogs& dialogs, LocalTime local_time, QWidget* pare
 void ProjectPanel::build_notes() {
     notes_caption_ = new QLabel(QStringLiteral("Notizen:"));
     notes_caption_->setObjectName(QStringLiteral("label_notes"));
-    // The area: the hint (hidden until notes are shortened) above the box.
-    notes_area_ = new QWidget();
-    notes_area_->setObjectName(QStringLiteral("notes_area"));
-    auto* column = new QVBoxLayout(notes_area_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    notes_hint_ = new QLabel(NOTES_SHORTENED_HINT);
-    notes_hint_->setObjectName(QStringLiteral("label_notes_hint"));
-    notes_hint_->setTextFormat(Qt::PlainText);
-    notes_hint_->setWordWrap(true);
-    notes_hint_->setContentsMargins(0, 0, 0, 4);
-    notes_hint_->hide();
-    column->addWidget(notes_hint_);
     notes_text_ = new NotesEdit();
     notes_text_->setObjectName(QStringLiteral("notes_text"));
     notes_text_->setFrameShape(QFrame::NoFrame);
@@ -127,7 +113,10 @@ void ProjectPanel::build_notes() {
         QStringLiteral("QPlainTextEdit#notes_text { background: %1; color: %2;"
                        " border: 1px solid %3; }")
             .arg(THEME_DARK_BAR, THEME_TEXT, THEME_PANEL_BG));
-    column->addWidget(notes_text_, 1);
+    // The hint at the top of the box while the notes are shown shortened.
+    QLabel* hint = notes_text_->notice();
+    hint->setObjectName(QStringLiteral("label_notes_hint"));
+    hint->setText(NOTES_SHORTENED_HINT);
 }
 
 void ProjectPanel::build_speed_row() {
@@ -154,9 +143,6 @@ void ProjectPanel::build_speed_row() {
 QWidget* ProjectPanel::notes_caption() const {
     return notes_caption_;
 }
-QWidget* ProjectPanel::notes_area() const {
-    return notes_area_;
-}
 QWidget* ProjectPanel::notes_box() const {
     return notes_text_;
 }
@@ -181,7 +167,7 @@ void ProjectPanel::show_notes(std::string notes) {
         notes_text_->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                              Qt::TextSelectableByKeyboard);
     notes_text_->setAccessibleDescription(shown.shortened ? NOTES_SHORTENED_HINT : QString());
-    notes_hint_->setVisible(shown.shortened);
+    notes_text_->show_notice(shown.shortened);
     notes_text_->insertPlainText(std::exchange(shown.text, QString()));
     notes_text_->document()->setModified(false);
     notes_in_box_ = notes_fingerprint();

@@ -23,10 +23,10 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace zachs {
 
+class NotesEdit;
 class TextVar;
 
 class ProjectPanel : public QGroupBox {
@@ -41,13 +41,10 @@ public:
     static LocalTime default_local_time();
 
     // The rows that stand in the position panel's grid: the "Notizen:" caption, the
-    // notes area (the notes box with the hint above it that shows when the notes
-    // are shortened) and the speed row. Not yet placed when the panel is built.
+    // notes box and the speed row. Not yet placed when the panel is built.
     QWidget* notes_caption() const;
-    QWidget* notes_area() const;
-    QWidget* speed_row() const;
-    // The notes box itself, inside the notes area.
     QWidget* notes_box() const;
+    QWidget* speed_row() const;
 
     // The text of the notes box.
     QString notes() const;
@@ -83,8 +80,8 @@ private:
     // Fills the notes box with notes as a file holds them (UTF-8), which become the
     // kept notes. Notes beyond the limits of what is laid out (long lines or
     // clusters, many lines, widgets/text_limits.h) are shown shortened and
-    // read-only, with the hint above the box; a save writes them as they were
-    // loaded.
+    // read-only, with the hint at the top of the box; a save writes them as they
+    // were loaded.
     void show_notes(std::string notes);
     // A fingerprint of the box's text, to tell whether it changed.
     std::pair<qsizetype, std::size_t> notes_fingerprint() const;
@@ -100,9 +97,7 @@ private:
     QLineEdit* entry_filename_ = nullptr;
     QLabel* label_created_ = nullptr;
     QLabel* notes_caption_ = nullptr;
-    QWidget* notes_area_ = nullptr;
-    QLabel* notes_hint_ = nullptr;
-    QPlainTextEdit* notes_text_ = nullptr;
+    NotesEdit* notes_text_ = nullptr;
     // The notes as the last load read them or the last save wrote them, byte for
     // byte, and the fingerprint of the text the box held right after.
     std::string kept_notes_;

@@ -145,7 +145,7 @@ void ZAchsGUI::create_widgets(const Surroundings& surroundings) {
     // The notes box and the speed row belong to the project panel but stand in
     // the position panel's grid.
     const PositionPanel::HostedRows hosted{
-        project_panel_->notes_caption(), project_panel_->notes_area(), project_panel_->speed_row()};
+        project_panel_->notes_caption(), project_panel_->notes_box(), project_panel_->speed_row()};
     position_panel_ = new PositionPanel(*dialogs_, hosted, logo_img_small_, this);
     place(grid, position_panel_, 2, 1, QStringLiteral("nwse"), pad(5), pad(5), 2, 1);
     position_panel_->show_usb_light(usb_watchdog_.look());

@@ -6,6 +6,7 @@
 #include "widgets/text_limits.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,6 +19,45 @@ namespace zachs {
 NotesEdit::NotesEdit(QWidget* parent) : QPlainTextEdit(parent) {
     // Tab stays a character in the notes.
     setTabChangesFocus(false);
+    notice_ = new QLabel(this);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(4, 2, 4, 4);
+    notice_->hide();
+}
+
+void NotesEdit::show_notice(bool shown) {
+    notice_->setVisible(shown);
+    place_notice();
+}
+
+void NotesEdit::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    place_notice();
+}
+
+bool NotesEdit::viewportEvent(QEvent* event) {
+    const bool handled = QPlainTextEdit::viewportEvent(event);
+    // The text's width changes when the scroll bar comes or goes.
+    if (event->type() == QEvent::Resize)
+        place_notice();
+    return handled;
+}
+
+void NotesEdit::place_notice() {
+    // Inside the box: the box's own size, and so the window's layout, stays as
+    // it is. (A label above the box made the layout try sizes back and forth,
+    // and each new size of the box laid out its text anew.)
+    int height = 0;
+    if (!notice_->isHidden()) {
+        // Beside the scroll bar, over the text's width.
+        const QRect inside = contentsRect();
+        const int width = viewport()->width();
+        height = notice_->heightForWidth(width);
+        notice_->setGeometry(viewport()->x(), inside.y(), width, height);
+    }
+    if (viewportMargins().top() != height)
+        setViewportMargins(0, height, 0, 0);
 }
 
 void NotesEdit::keyPressEvent(QKeyEvent* event) {

@@ -10,8 +10,13 @@
 // together with the line it lands in: beyond them it is inserted folded and with
 // its long clusters cut, so text from outside never makes the box lay out a line
 // or a cluster longer than the limits.
+//
+// A notice (a plain-text label, wrapped) can stand at the top inside the box,
+// above the text: the box keeps its size, and the text's part of it shrinks.
 
 #include <QPlainTextEdit>
+
+class QLabel;
 
 namespace zachs {
 
@@ -20,10 +25,23 @@ class NotesEdit : public QPlainTextEdit {
 public:
     explicit NotesEdit(QWidget* parent = nullptr);
 
+    // The notice's label, hidden until show_notice(true); its text is the owner's.
+    QLabel* notice() const { return notice_; }
+    void show_notice(bool shown);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // The notice across the top of the box, as high as its lines need, and the
+    // text below it.
+    void place_notice();
+
+    QLabel* notice_ = nullptr;
 };
 
 } // namespace zachs
