@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -174,8 +176,17 @@ void ProjectPanel::show_notes(std::string notes) {
 }
 
 std::pair<qsizetype, std::size_t> ProjectPanel::notes_fingerprint() const {
-    const QString text = notes_text_->toPlainText();
-    return {text.size(), qHash(text)};
+    // Paragraph by paragraph: the box's whole text at once would be one more copy
+    // of a large note.
+    qsizetype size = 0;
+    std::size_t hash = 0;
+    for (QTextBlock block = notes_text_->document()->begin(); block.isValid();
+         block = block.next()) {
+        const QString text = block.text();
+        size += text.size() + 1;
+        hash = qHashMulti(hash, text);
+    }
+    return {size, hash};
 }
 
 std::string ProjectPanel::notes_to_save() const {

@@ -75,11 +75,15 @@ private:
 
 } // namespace
 
-LimitedText limit_text(const QString& text) {
-    Clusters clusters(text);
-    ShownText shown = shown_text(view(text), clusters.ends());
+LimitedText limit_text(QString text) {
+    ShownText shown;
+    {
+        Clusters clusters(text);
+        shown = shown_text(view(text), clusters.ends());
+    }
     if (!shown.shortened)
-        return {text, false};
+        return {std::move(text), false};
+    text = QString();
     return {qt_text(shown.text), true};
 }
 

@@ -19,8 +19,9 @@ struct LimitedText {
     bool shortened = false;
 };
 
-// A text of many lines as a multi-line box shows it.
-LimitedText limit_text(const QString& text);
+// A text of many lines as a multi-line box shows it. (Taken by value: a large
+// text is let go before its shortened form is made.)
+LimitedText limit_text(QString text);
 
 // A text shown on one line (a label, a field, a part of a message): long clusters
 // cut, and at most `max_units` UTF-16 units, the last of them "…" when cut.
