@@ -229,15 +229,25 @@ sed -i "s|\"$toolchain\"|\"\${CMAKE_CURRENT_LIST_DIR}/../$(basename "$toolchain"
   "$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
 
 # --- qtserialport ---------------------------------------------------------------------
+# qtserialport links against the installed Qt6Core, named by its absolute path. ld
+# orders a DLL's imports by the paths of the archives they come from, so the order
+# of Qt6Core.dll and mingw-w64's system DLLs (from /usr/x86_64-w64-mingw32/lib)
+# would follow where PREFIX lies ("/root/..." before "/usr", "/var/..." after).
+# Reached through a link in /tmp, Qt6Core always sorts before them.
+qt_link="$(mktemp -d /tmp/qt-windows-prefix.XXXXXX)"
+trap 'rm -rf "$qt_link"' EXIT
+ln -s "$prefix" "$qt_link/qt"
+serialport_map="$prefix_map -ffile-prefix-map=$qt_link/qt=/qt-windows"
 step "qtserialport: configure and build"
 nice -n 19 cmake -G Ninja -S "$work/qtserialport" -B "$work/build-qtserialport" \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$qt_link/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+  -DCMAKE_C_FLAGS="$serialport_map" -DCMAKE_CXX_FLAGS="$serialport_map" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >"$work/qtserialport.log" 2>&1 &&
   nice -n 19 cmake --build "$work/build-qtserialport" --parallel "$jobs" >>"$work/qtserialport.log" 2>&1 ||
   { tail -40 "$work/qtserialport.log"; die "qtserialport failed ($work/qtserialport.log)"; }
 cmake --install "$work/build-qtserialport" >/dev/null
+rm -rf "$qt_link"
 
 # Stripped as shipped: the Windows package copies these DLLs as they are. strip
 # writes SOURCE_DATE_EPOCH as the PE header's time stamp.
