@@ -32,12 +32,12 @@ import subprocess
 import sys
 import tempfile
 import uuid
-from urllib.parse import urljoin
 
 import jsonschema
 
 sys.dont_write_bytecode = True
 import sbom_identifiers as ids  # noqa: E402  (beside this script)
+from sbom_identifiers import load_bom_schemas  # noqa: E402
 
 BOM_NAMESPACE = uuid.UUID("8a4f3b9e-2d61-4c7a-b5e0-93f1c6d27a48")
 failures = 0
@@ -48,25 +48,6 @@ def check(what, ok):
     print(("ok    " if ok else "FAIL  ") + what)
     if not ok:
         failures += 1
-
-
-def load_schemas(folder):
-    store = {}
-    main = None
-    for name in sorted(os.listdir(folder)):
-        if not name.endswith(".schema.json"):
-            continue
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            schema = json.load(f)
-        sid = schema.get("$id", "")
-        store[sid] = schema
-        # References name the files (bom-1.5 refers to "spdx.SNAPSHOT.schema.json").
-        store[urljoin(sid, name)] = schema
-        if re.match(r"bom-1\.5(\.SNAPSHOT)?\.schema\.json$", name):
-            main = schema
-    if main is None:
-        sys.exit(f"check-sbom: no bom-1.5 schema in {folder}")
-    return main, store
 
 
 def spdx_ids(store):
@@ -152,7 +133,7 @@ def main(argv):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     folder, bom_path, package = argv[2], argv[3], argv[4]
-    schema, store = load_schemas(folder)
+    schema, store = load_bom_schemas(folder, "check-sbom")
     with open(bom_path, encoding="utf-8") as f:
         document = json.load(f)
     name = os.path.basename(bom_path)

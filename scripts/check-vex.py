@@ -29,7 +29,6 @@ security support covers them; their purls name Debian's packages).
 Prints one line a check and exits 1 when one fails.
 """
 import argparse
-import json
 import os
 import re
 import sys
@@ -39,7 +38,8 @@ import jsonschema
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import vex  # noqa: E402  (beside this script)
+from sbom_identifiers import load_bom_schemas  # noqa: E402  (beside this script)
+import vex  # noqa: E402
 
 failures = 0
 
@@ -49,25 +49,6 @@ def check(what, ok):
     print(("ok    " if ok else "FAIL  ") + what)
     if not ok:
         failures += 1
-
-
-def load_schemas(folder):
-    from urllib.parse import urljoin
-
-    store, main = {}, None
-    for name in sorted(os.listdir(folder)):
-        if not name.endswith(".schema.json"):
-            continue
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            schema = json.load(f)
-        sid = schema.get("$id", "")
-        store[sid] = schema
-        store[urljoin(sid, name)] = schema
-        if re.match(r"bom-1\.5(\.SNAPSHOT)?\.schema\.json$", name):
-            main = schema
-    if main is None:
-        sys.exit(f"check-vex: no bom-1.5 schema in {folder}")
-    return main, store
 
 
 def short(items, n=4):
@@ -89,7 +70,7 @@ def main(argv):
     boms = [vex.load(b) for b in args.boms]
     name = os.path.basename(args.vex)
 
-    schema, store = load_schemas(args.schema)
+    schema, store = load_bom_schemas(args.schema, "check-vex")
     validator = jsonschema.Draft7Validator(
         schema,
         resolver=jsonschema.RefResolver.from_schema(schema, store=store),

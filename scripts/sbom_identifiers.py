@@ -10,12 +10,16 @@ The one table of them is IDENTIFIERS below, keyed by the component keys of
 scripts/windows-notices.py (the keys of security/cves.json too); DEB_SOURCE_CPES
 gives the CPE of a Debian dependency by its source package. scripts/sbom.py
 reads both; scripts/check-sbom.py and scripts/check-vex.py use the syntax checks
-(is_cpe23, parse_purl) at the end of this file.
+(is_cpe23, parse_purl) and the CycloneDX schema loader (load_bom_schemas) at the
+end of this file.
 
 Imported by those scripts only (no __pycache__: they set dont_write_bytecode).
 """
+import json
+import os
 import re
-from urllib.parse import quote, unquote
+import sys
+from urllib.parse import quote, unquote, urljoin
 
 DISTRO = "debian-12"
 # Our own components: the vendor of their purls, and the vendor that is no third
@@ -323,3 +327,23 @@ def parse_purl(text):
         "qualifiers": qualifiers,
         "subpath": unquote(subpath) if subpath else None,
     }
+
+
+def load_bom_schemas(folder, tool):
+    """The CycloneDX 1.5 schema in folder and a store of every schema there, for
+    jsonschema's resolver. Exits naming tool when the folder has no bom-1.5."""
+    store, main = {}, None
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".schema.json"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            schema = json.load(f)
+        sid = schema.get("$id", "")
+        store[sid] = schema
+        # References name the files (bom-1.5 refers to "spdx.SNAPSHOT.schema.json").
+        store[urljoin(sid, name)] = schema
+        if re.match(r"bom-1\.5(\.SNAPSHOT)?\.schema\.json$", name):
+            main = schema
+    if main is None:
+        sys.exit(f"{tool}: no bom-1.5 schema in {folder}")
+    return main, store
