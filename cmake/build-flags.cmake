@@ -11,11 +11,11 @@
 # (the source) and "./build" (the build folder; given last, it wins where the
 # build folder lies inside the source folder). Qt's resource compiler writes
 # file times into the program unless SOURCE_DATE_EPOCH is set: scripts/build.sh
-# and scripts/package.sh set it to the time of the last commit. A build folder
+# and packaging/debian/package.sh set it to the time of the last commit. A build folder
 # kept across commits keeps the time of the commit at which a resource was last
 # compiled (nothing tells the build that the time changed), so a package meant to
 # be the same as another is built in a fresh folder, as
-# scripts/check-deb-reproducible.sh does.
+# packaging/debian/check-reproducible.sh does.
 #
 # Hardening as Debian builds its packages (dpkg-buildflags, with bindnow): the
 # stack protector, fortified C library calls (optimised builds only, and not

@@ -16,8 +16,11 @@
 #   man/zachs-panel.de.1.gz   version and the date filled in
 #   man/zachs-sim.1.gz
 #
-# The date is that of SOURCE_DATE_EPOCH, or else of the last commit, so the same
-# commit gives the same files. The version comes from project() alone. Files are
+# The date is that of SOURCE_DATE_EPOCH, read from the environment only: the
+# build scripts set it to the time of the last commit (scripts/lib/source-date.sh),
+# so the same commit gives the same files. A build started without it (an IDE's)
+# dates them 1970-01-01, which no package carries: packaging/debian/package.sh and
+# release/release.sh always set it. The version comes from project() alone. Files are
 # compressed with gzip -9n (no name, no time in the header) and rewritten only
 # when their text changed.
 
@@ -33,17 +36,7 @@ endforeach()
 # The date.
 set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(_epoch STREQUAL "")
-  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE _git_rc ERROR_QUIET)
-  if(NOT _git_rc EQUAL 0)
-    set(_epoch "")
-  endif()
-endif()
-if(_epoch STREQUAL "")
-  # No commit to take the time from (a source folder without git): the time the
-  # top CMakeLists.txt was last changed.
-  file(TIMESTAMP "${SOURCE_DIR}/CMakeLists.txt" _epoch "%s" UTC)
+  set(_epoch 0)
 endif()
 if(NOT _epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "package-docs.cmake: SOURCE_DATE_EPOCH '${_epoch}' is not a number of seconds")

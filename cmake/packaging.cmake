@@ -213,3 +213,16 @@ else()
 endif()
 
 include(CPack)
+
+# ---------------------------------------------------------------------------
+# What the packages hold, and nothing else: packaging/debian/package.sh and
+# packaging/windows/package.sh build this target, not the tests, benchmarks and
+# fuzzers (and the Debian package's install step is configured without its
+# dependency on "all": CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
+add_custom_target(zachs-shipped)
+add_dependencies(zachs-shipped zachs-panel)
+foreach(_zachs_part IN ITEMS zachs-sim zachs-icons zachs-package-docs zachs-manual)
+  if(TARGET ${_zachs_part})
+    add_dependencies(zachs-shipped ${_zachs_part})
+  endif()
+endforeach()

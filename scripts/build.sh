@@ -8,12 +8,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 shift || true
 # Times written into the build (Qt's resource compiler stamps the files it
-# compiles in) are the last commit's, so the same commit builds the same
-# programs anywhere (cmake/build-flags.cmake).
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch="$(git -C "$root" log -1 --format=%ct 2>/dev/null)" &&
-   [ -n "$epoch" ]; then
-  export SOURCE_DATE_EPOCH="$epoch"
-fi
+# compiles in, the manual and the manual pages carry a date) are the last
+# commit's, so the same commit builds the same programs anywhere
+# (cmake/build-flags.cmake).
+# shellcheck source=scripts/lib/source-date.sh
+. "$root/scripts/lib/source-date.sh"
+source_date_epoch "$root"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \

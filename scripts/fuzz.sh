@@ -26,9 +26,10 @@ case "$seconds" in
 esac
 
 echo "== configuring and building the fuzz targets in $build"
-CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}" \
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZACHS_FUZZ=ON -DZACHS_BUILD_TESTS=OFF -DZACHS_WERROR="$werror"
+# The flags are the "fuzz" preset's (CMakePresets.json); CC and CXX, when set,
+# name other compilers.
+(cd "$root" && cmake --preset fuzz -B "$build" -DZACHS_WERROR="$werror" \
+  ${CC:+-DCMAKE_C_COMPILER="$CC"} ${CXX:+-DCMAKE_CXX_COMPILER="$CXX"})
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$(nproc)" --target $targets
 

@@ -9,7 +9,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+# The panel and the simulator only; scripts/test.sh builds the rest in the same
+# folder.
+BUILD_TARGETS="zachs-panel zachs-sim" "$root/scripts/build.sh" "$root/build"
 
 "$root/build/tools/sim/zachs-sim" "$@" &
 sim=$!

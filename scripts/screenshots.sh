@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/docs}"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+BUILD_TARGETS="zachs-sim zachs-screenshots" "$root/scripts/build.sh" "$root/build"
 runtime="$(mktemp -d)"
 trap 'kill "$sim" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"

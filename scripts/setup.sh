@@ -22,7 +22,7 @@ PACKAGES=(
   poppler-utils
   python3-jsonschema unzip
 )
-# The test of the bills of materials' and the VEX's checks (tests/sbom/) needs
+# The test of the bills of materials' and the VEX's checks (release/tests/) needs
 # Debian's python3 with python3-jsonschema, unzip, and CycloneDX's schema from
 # npm (tools/sbom/), hence npm where no Node.js with npm is installed.
 command -v npm >/dev/null || PACKAGES+=(npm)

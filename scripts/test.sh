@@ -2,30 +2,74 @@
 # SPDX-FileCopyrightText: 2026 Vantrel
 # SPDX-License-Identifier: MIT
 
-# Installs what is needed, builds, and runs the whole test suite: first the checks
-# that the source folders stay layers, the code is formatted and every file names
-# its licence and copyright (reuse lint), the normal build and its tests, the
-# Debian package from that build and its checks (lintian among them), the Windows
-# build (cross-built with mingw-w64, its tests and the COM-port test under Wine,
-# the zip and the installer and their checks), the release (built twice alike,
-# signed with a throwaway certificate, its checksums, signatures, bills of
-# materials and licence notices checked), then the whole suite under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the link and end-to-end tests
-# under ThreadSanitizer, and a short run of each fuzz target. Any finding fails.
+# Installs what is needed (scripts/setup.sh), builds, and runs the tests in
+# stages. Without arguments every stage runs, in this order, as CI does:
 #
-# The Windows build needs the Qt for mingw-w64 that packaging/qt-windows/ makes
-# (scripts/mingw-qt.sh): from the cache, from ZACHS_MINGW_QT (its tarball or
-# folder) or ../shared/mingw-qt/ beside the checkout. When none of them is there,
-# the Windows step says how to get it in one line, compiles every layer and links
-# the core for Windows instead, and the rest goes on. With ZACHS_WINDOWS=required
-# (CI) the Windows step always runs, and builds that Qt first when no build of the
-# recipe checked out is at hand (about 26 minutes).
-# ZACHS_SANITIZERS=0 stops after the Windows step (for a quick local run).
+#   lint      the source folders stay layers, the code is formatted, every file
+#             names its licence and copyright (reuse lint)
+#   unit      the normal build (build/) and its tests but the end-to-end ones
+#   e2e       the tests against the controller simulator on a pseudo-terminal
+#             (link, simulator, end to end)
+#   package   the Debian package from the normal build and its checks, and the
+#             package tools' own tests (ctest -L package)
+#   windows   every layer compiled for Windows; with the Qt for mingw-w64 the
+#             cross build (build-win/), its tests and the COM port under Wine,
+#             the zip and the installer and their checks (ctest -L package there)
+#   release   the release's checks (ctest -L release): the bills of materials
+#             and the VEX on fixtures; with the Qt for mingw-w64 two release
+#             builds alike, signed with a throwaway certificate, checked
+#   sanitize  the whole suite under AddressSanitizer with UndefinedBehavior-
+#             Sanitizer, the link and end-to-end tests under ThreadSanitizer
+#   fuzz      a short run of each fuzz target
+#
+#   scripts/test.sh                       every stage
+#   scripts/test.sh --stage NAME [...]    only these stages (--stage may repeat)
+#   scripts/test.sh --list                the stages' names
+#
+# Each stage prints its time; the run ends with a table of the stages run, their
+# results and times. The first failing stage ends the run (its exit status is 1).
+#
+# The Windows stage needs the Qt for mingw-w64 that packaging/qt-windows/ makes
+# (packaging/qt-windows/mingw-qt.sh): from the cache, from ZACHS_MINGW_QT (its
+# tarball or folder) or ../shared/mingw-qt/ beside the checkout. When none of
+# them is there, the stage says how to get it in one line, and links the Qt-free
+# core for Windows instead; the release stage then runs its fixtures only. With
+# ZACHS_WINDOWS=required (CI) both always run, and build that Qt first when no
+# build of the recipe checked out is at hand (about 26 to 50 minutes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=scripts/mingw-qt.sh
-. "$root/scripts/mingw-qt.sh"
-mingw_qt="$(mingw_qt_source "$root")$(mingw_qt_cached "$root")"
+
+STAGES=(lint unit e2e package windows release sanitize fuzz)
+
+usage() {
+  sed -n '/^#   scripts\/test.sh  /,/^#   scripts\/test.sh --list/p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+chosen=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --list) printf '%s\n' "${STAGES[@]}"; exit 0 ;;
+    --stage)
+      [ $# -ge 2 ] || { usage >&2; exit 2; }
+      known=no
+      for s in "${STAGES[@]}"; do [ "$s" = "$2" ] && known=yes; done
+      [ "$known" = yes ] || { echo "test.sh: no stage '$2' (stages: ${STAGES[*]})" >&2; exit 2; }
+      chosen+=("$2")
+      shift 2
+      ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+done
+[ "${#chosen[@]}" -gt 0 ] || chosen=("${STAGES[@]}")
+
+# shellcheck source=packaging/qt-windows/mingw-qt.sh
+. "$root/packaging/qt-windows/mingw-qt.sh"
+# The Qt for mingw-w64, when the Windows or release stage runs and one is at hand.
+mingw_qt=""
+for s in "${chosen[@]}"; do
+  case "$s" in windows | release) mingw_qt="$(mingw_qt_source "$root")$(mingw_qt_cached "$root")" ;; esac
+done
 [ "${ZACHS_WINDOWS:-}" = "required" ] && mingw_qt=required
 if [ -n "$mingw_qt" ]; then
   "$root/scripts/setup.sh" --windows
@@ -35,72 +79,140 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 
-echo "== layers, formatting and licences"
-"$root/scripts/check-layers.sh" --self-test
-"$root/scripts/check-layers.sh"
-"$root/scripts/check-format.sh"
-# REUSE: every file names its licence and copyright, in its header or in
-# .reuse/dep5 (reuse 1.1 of Debian 12 reads that file, not REUSE.toml).
-(cd "$root" && reuse lint)
+# The normal build, once a run, for the stages that need it.
+built=no
+normal_build() {
+  if [ "$built" = no ]; then
+    echo "== the normal build (build/)"
+    "$root/scripts/build.sh" "$root/build"
+    built=yes
+  fi
+}
 
-echo "== normal build"
-"$root/scripts/build.sh" "$root/build"
-(cd "$root/build" && ctest --output-on-failure -j2)
+stage_lint() {
+  "$root/checks/layers.sh" --self-test
+  "$root/checks/layers.sh"
+  "$root/checks/format.sh"
+  # REUSE: every file names its licence and copyright, in its header or in
+  # .reuse/dep5 (reuse 1.1 of Debian 12 reads that file, not REUSE.toml).
+  (cd "$root" && reuse lint)
+}
 
-echo "== Debian package from the normal build, and its checks"
-start=$SECONDS
-"$root/scripts/package-test.sh" "$root/build"
-echo "== Debian package step: $((SECONDS - start)) s"
+# The labels of tests that other stages run.
+E2E_LABELS='^(e2e|link|sim)$'
+OTHER_LABELS='^(e2e|link|sim|package|release)$'
 
-echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
-"$root/scripts/check-windows.sh"
+stage_unit() {
+  normal_build
+  (cd "$root/build" && ctest --output-on-failure -j2 -LE "$OTHER_LABELS")
+}
 
-if [ -n "$mingw_qt" ]; then
-  start=$SECONDS
-  echo "== Windows: the Qt for mingw-w64 of packaging/qt-windows/"
+stage_e2e() {
+  normal_build
+  (cd "$root/build" && ctest --output-on-failure -j2 -L "$E2E_LABELS")
+}
+
+stage_package() {
+  normal_build
+  (cd "$root/build" && ctest --output-on-failure -j2 -L '^package$')
+}
+
+stage_windows() {
+  echo "== every layer compiled for Windows against Qt's headers (mingw-w64, syntax only)"
+  "$root/checks/windows-compile.sh"
+  if [ -z "$mingw_qt" ]; then
+    echo "== Windows: $(mingw_qt_hint)"
+    echo "== the Qt-free core cross-compiled and linked for Windows (mingw-w64)"
+    "$root/checks/core-windows.sh"
+    return
+  fi
+  normal_build # the simulator for the COM port test, the manual for the packages
   ZACHS_MINGW_QT="$(mingw_qt_prefix "$root")"
   export ZACHS_MINGW_QT
   echo "== Windows: cross build against $ZACHS_MINGW_QT"
-  "$root/scripts/build-windows.sh" "$root/build-win"
+  "$root/packaging/windows/build.sh" "$root/build-win"
   echo "== Windows: tests under Wine"
-  "$root/scripts/test-windows.sh" "$root/build-win"
+  "$root/packaging/windows/test.sh" "$root/build-win" -LE '^package$'
   echo "== Windows: the COM port under Wine against the simulator"
   bash "$root/tests/windows/com_port_e2e.sh" "$root/build-win" "$root/build"
   echo "== Windows: zip and installer, and their checks under Wine"
-  "$root/scripts/package-windows.sh" "$root/build-win"
-  "$root/scripts/package-windows-test.sh" "$root/build-win"
-  echo "== Windows step: $((SECONDS - start)) s"
+  (cd "$root/build-win" && ctest --output-on-failure -L '^package$')
+}
+
+stage_release() {
+  normal_build
+  if [ -n "$mingw_qt" ]; then
+    ZACHS_MINGW_QT="$(mingw_qt_prefix "$root")"
+    export ZACHS_MINGW_QT
+  else
+    echo "== Release: $(mingw_qt_hint); the fixtures' checks only"
+  fi
+  (cd "$root/build" && ctest --output-on-failure -j2 -L '^release$')
+}
+
+# The sanitizer builds' flags and the tests' options are the presets'
+# (CMakePresets.json). Under ThreadSanitizer Qt's glib event dispatcher is
+# replaced by its own (QT_NO_GLIB), whose frames the suppressions can tell apart
+# from ours; QProcess forks the simulator from a threaded process
+# (die_after_fork=0).
+stage_sanitize() {
+  # shellcheck source=scripts/lib/source-date.sh
+  . "$root/scripts/lib/source-date.sh"
+  source_date_epoch "$root"
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  cd "$root"
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+  cmake --preset asan-ubsan -DZACHS_WERROR="$werror"
+  cmake --build --preset asan-ubsan
+  ctest --preset asan-ubsan
+
+  echo "== ThreadSanitizer: link and end-to-end tests"
+  cmake --preset tsan -DZACHS_WERROR="$werror"
+  cmake --build --preset tsan
+  ctest --preset tsan
+}
+
+stage_fuzz() {
+  "$root/scripts/fuzz.sh" 30
+}
+
+# ---------------------------------------------------------------------------
+names=() results=() times=()
+table() {
+  echo
+  echo "== stages"
+  printf '   %-10s %-8s %8s\n' stage result time
+  local i
+  for i in "${!names[@]}"; do
+    printf '   %-10s %-8s %6d s\n' "${names[$i]}" "${results[$i]}" "${times[$i]}"
+  done
+  for s in "${chosen[@]}"; do
+    local seen=no
+    for i in "${!names[@]}"; do [ "${names[$i]}" = "$s" ] && seen=yes; done
+    [ "$seen" = yes ] || printf '   %-10s %-8s %8s\n' "$s" "not run" -
+  done
+}
+
+total=$SECONDS
+for s in "${chosen[@]}"; do
+  echo
+  echo "==== stage $s"
   start=$SECONDS
-  echo "== Release: two builds alike, signed with a throwaway certificate, checked"
-  "$root/scripts/release-test.sh" "$root/build/release-test"
-  echo "== Release step: $((SECONDS - start)) s"
-else
-  [ "${ZACHS_WINDOWS:-}" = "required" ] && { echo "Windows: $(mingw_qt_hint)" >&2; exit 1; }
-  echo "== Windows: $(mingw_qt_hint)"
-  echo "== Qt-free core cross-compiled and linked for Windows (mingw-w64)"
-  "$root/scripts/check-core-windows.sh"
-fi
-
-[ "${ZACHS_SANITIZERS:-1}" = "0" ] && exit 0
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZACHS_SANITIZE=address,undefined \
-  -DZACHS_MANUAL=OFF
-(cd "$root/build-asan" &&
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j2)
-
-echo "== ThreadSanitizer: link and end-to-end tests"
-BUILD_TYPE=Debug BUILD_TARGETS="test_link test_e2e zachs-sim" \
-  "$root/scripts/build.sh" "$root/build-tsan" -DZACHS_SANITIZE=thread -DZACHS_MANUAL=OFF
-# Qt's glib event dispatcher is replaced by its own, whose frames the suppressions
-# can tell apart from ours; QProcess forks the simulator from a threaded process.
-(cd "$root/build-tsan" &&
-  QT_NO_GLIB=1 \
-  TSAN_OPTIONS="die_after_fork=0 suppressions=$root/tests/tsan.supp" \
-  ctest --output-on-failure -j2 -L "link|e2e")
-
-echo "== fuzzing, 30 s a target"
-"$root/scripts/fuzz.sh" 30
+  rc=0
+  # errexit holds inside the stage: "|| rc=$?" would switch it off in a function.
+  set +e
+  (set -e; "stage_$s")
+  rc=$?
+  set -e
+  names+=("$s")
+  times+=("$((SECONDS - start))")
+  if [ "$rc" -eq 0 ]; then results+=(ok); else results+=(FAIL); fi
+  echo "==== stage $s: ${results[-1]} in $((SECONDS - start)) s"
+  if [ "$rc" -ne 0 ]; then
+    table
+    exit 1
+  fi
+done
+table
+printf '   %-10s %-8s %6d s\n' all ok "$((SECONDS - total))"

@@ -7,7 +7,7 @@
 // characters no font has). The toolkit then searches the installed fonts for one
 // that has them; whatever it finds, the window shows, paints and keeps the text as
 // it came. On Windows this runs with the windows platform and the machine's fonts
-// (scripts/test-windows.sh), where the search reaches the system's font engine.
+// (packaging/windows/test.sh), where the search reaches the system's font engine.
 
 #include "core/protocol.h"
 #include "gui/zachs_gui.h"

@@ -16,8 +16,8 @@
 #    text (pdftotext), which the tests read;
 # 3. checks: no warning from Sphinx or LaTeX, every font of the PDF embedded, no
 #    word unknown to hunspell (de_DE and the project's words in woerter.txt).
-# Any finding fails. The edition's date is SOURCE_DATE_EPOCH's, else the last
-# commit's.
+# Any finding fails. The edition's date is SOURCE_DATE_EPOCH's, which the build
+# scripts set (scripts/lib/source-date.sh); without it, today's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -41,8 +41,8 @@ done
 for v in version author url symbol_font; do
   [ -n "${!v}" ] || { echo "build-manual.sh: --${v//_/-} is missing" >&2; exit 2; }
 done
-# shellcheck source=scripts/source-date.sh
-. "$root/scripts/source-date.sh"
+# shellcheck source=scripts/lib/source-date.sh
+. "$root/scripts/lib/source-date.sh"
 source_date_epoch "$root"
 
 fail() { echo "manual: $*" >&2; exit 1; }
@@ -54,7 +54,7 @@ for f in "$here"/*.rst "$here"/conf.py "$here"/woerter.txt; do
   cp "$f" "$out/quelle/"
 done
 mkdir -p "$out/quelle/bilder"
-# The Windows program under Wine (scripts/screenshot-windows.sh takes it).
+# The Windows program under Wine (packaging/windows/screenshots.sh takes it).
 cp "$root/docs/panel-windows.png" "$out/quelle/bilder/fenster-windows.png"
 if [ -n "$pictures" ]; then
   cp -n "$pictures"/*.png "$out/quelle/bilder/"

@@ -30,8 +30,9 @@
 # - our own patches to qtbase, patches/*.patch here, in the order of their names.
 #
 # PREFIX/RECIPE holds the recipe's identity, a checksum of every file in this
-# folder but the notes (*.md): scripts/mingw-qt.sh uses a Qt only when it was made
-# by the recipe checked out.
+# folder but the notes (*.md) and mingw-qt.sh (which finds and caches the Qt, and
+# takes no part in making it): mingw-qt.sh uses a Qt only when it was made by the
+# recipe checked out.
 #
 # Needs (Debian 12): g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-utils
 # dpkg-dev qt6-base-dev qt6-base-dev-tools. About 26 minutes on 2 cores.
@@ -52,7 +53,7 @@ fetch_only=""
 
 die() { echo "build-qt: $*" >&2; exit 1; }
 recipe_id() {
-  (cd "$here" && find . -type f ! -name '*.md' | LC_ALL=C sort | xargs sha256sum) | sha256sum | cut -c1-16
+  (cd "$here" && find . -type f ! -name '*.md' ! -name mingw-qt.sh | LC_ALL=C sort | xargs sha256sum) | sha256sum | cut -c1-16
 }
 while [ $# -gt 0 ]; do
   case "$1" in

@@ -7,7 +7,7 @@
 // line) stand in it as %1 and %2 and are filled in as plain text when the box is
 // shown. The operator's manual describes each entry; its test walks
 // all_messages(). Message boxes are shown only through show_message() below
-// (scripts/check-layers.sh fails on any other way to the dialogs seam).
+// (checks/layers.sh fails on any other way to the dialogs seam).
 
 #include "gui/dialogs.h"
 

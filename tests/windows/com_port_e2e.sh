@@ -8,7 +8,7 @@
 #
 #   bash tests/windows/com_port_e2e.sh <windows-build-dir> <linux-build-dir>
 #
-# <windows-build-dir>: a build of scripts/build-windows.sh with the tests
+# <windows-build-dir>: a build of packaging/windows/build.sh with the tests
 # (test_com_port.exe and com_port_probe.exe in tests/windows/); the Qt for mingw it
 # was built against is taken from its CMake cache. <linux-build-dir>: a Linux build
 # with tools/sim/zachs-sim. ZACHS_COM_PORT names the COM port (default COM7).
@@ -23,7 +23,7 @@
 #    always keeps 8 data bits without parity: those two cannot be seen here);
 # 3. makes a fresh Wine prefix and the pseudo-terminal its COM port, listed in
 #    HKLM\HARDWARE\DEVICEMAP\SERIALCOMM where QSerialPortInfo looks
-#    (wine_com_port in scripts/wine-env.sh);
+#    (wine_com_port in packaging/windows/lib/wine-env.sh);
 # 4. runs com_port_probe.exe (what Wine does with the link's calls; informative)
 #    and test_com_port.exe under Wine, and takes the line settings the panel left
 #    on the pseudo-terminal (read every 200 ms while the simulator runs).
@@ -59,8 +59,8 @@ rm -rf "$work"
 mkdir -p "$work"
 : >"$work/ctl"
 
-# shellcheck source=scripts/wine-env.sh
-. "$root/scripts/wine-env.sh"
+# shellcheck source=packaging/windows/lib/wine-env.sh
+. "$root/packaging/windows/lib/wine-env.sh"
 
 tail_pid="" sim_pid="" watch_pid=""
 cleanup() {
