@@ -20,13 +20,16 @@ import sys
 
 
 def checksum_offset(data):
-    if data[:2] != b"MZ":
+    if data[:2] != b"MZ" or len(data) < 0x40:
         raise ValueError("not a PE file (no MZ header)")
     (pe,) = struct.unpack_from("<I", data, 0x3C)
     if data[pe : pe + 4] != b"PE\0\0":
         raise ValueError("not a PE file (no PE signature)")
     # The optional header follows the 20-byte file header; CheckSum is at 64.
-    return pe + 4 + 20 + 64
+    at = pe + 4 + 20 + 64
+    if at + 4 > len(data):
+        raise ValueError("not a PE file (its headers are cut off)")
+    return at
 
 
 def pe_checksum(data, at):
@@ -57,6 +60,14 @@ def problems(data):
 
 
 def main(argv):
+    try:
+        return align(argv)
+    except (OSError, ValueError) as e:
+        print(f"pe-align: {argv[-1]}: {e.strerror if isinstance(e, OSError) else e}", file=sys.stderr)
+        return 1
+
+
+def align(argv):
     if len(argv) == 3 and argv[1] == "--check":
         with open(argv[2], "rb") as f:
             found = problems(f.read())
@@ -68,8 +79,8 @@ def main(argv):
         return 2
     with open(argv[1], "rb") as f:
         data = f.read()
-    data += b"\0" * (-len(data) % 8)
     at = checksum_offset(data)
+    data += b"\0" * (-len(data) % 8)
     data = data[:at] + struct.pack("<I", pe_checksum(data, at)) + data[at + 4 :]
     with open(argv[1], "wb") as f:
         f.write(data)
