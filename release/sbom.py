@@ -11,7 +11,7 @@ compiled into it.
     sbom.py msi MSI --components JSON --version V --qt-source DIR --out FILE
     sbom.py deb DEB --out FILE
 
---components is the list package-windows.sh writes (packaging/windows/notices.py):
+--components is the list packaging/windows/package.sh writes (packaging/windows/notices.py):
 the components of the Windows folder and the files that hold them. For the
 .deb: its files, and the packages it depends on as its control file declares
 them (with the version this machine has, their source package, and their

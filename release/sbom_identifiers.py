@@ -35,7 +35,7 @@ QT_VERSION = "6.4.2"
 #             its version as the project tags it (see TAG_VERSION), {commit}
 #             the 40-hex commit in its version;
 #             "debian": the Debian package the file was copied from
-#             (windows-notices.py records package, version and source);
+#             (packaging/windows/notices.py records package, version and source);
 #             "qt-source": where Qt's source keeps it,
 #             pkg:github/qt/<module>@v6.4.2#<path> (the default for every
 #             entry of Qt's qt_attribution.json not named here)

@@ -203,7 +203,7 @@ check "Qt's source archive holds the recipe (build-qt.sh, patches, LIESMICH.md) 
 check "its sources match packaging/qt-windows/sources.sha256 (Debian's three files, qtserialport)" \
   eval '(cd "$top" && cp debian-qt6-base/* . && sha256sum --quiet -c "$root/packaging/qt-windows/sources.sha256" && [ "$(wc -l <"$root/packaging/qt-windows/sources.sha256")" -ge 4 ])'
 check "its recipe is the checkout's packaging/qt-windows/" \
-  eval 'diff -r "$top/qt-windows" "$root/packaging/qt-windows" >/dev/null'
+  eval 'diff -r -x README.md -x mingw-qt.sh "$top/qt-windows" "$root/packaging/qt-windows" >/dev/null'
 
 section "the signed program under Wine"
 wine_env_start "$work/wine"

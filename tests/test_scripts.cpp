@@ -51,7 +51,7 @@ class TestScripts : public QObject {
 private slots:
 #ifdef _WIN32
     // The fonts the system offers this program, among them those the test run
-    // expects (ZACHS_EXPECT_FONTS, families separated by commas; test-windows.sh
+    // expects (ZACHS_EXPECT_FONTS, families separated by commas; packaging/windows/test.sh
     // names Noto Color Emoji when the machine has it): the texts below then reach
     // them in the search for a font that has a character.
     void fonts_on_offer() {

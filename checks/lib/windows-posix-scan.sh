@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 Vantrel
 # SPDX-License-Identifier: MIT
-# Sourced by the Windows checks (check-core-windows.sh, check-windows.sh); not run
+# Sourced by the Windows checks (checks/core-windows.sh, checks/windows-compile.sh); not run
 # by itself.
 #
 # mingw-w64 ships some POSIX headers and, behind feature macros, POSIX functions

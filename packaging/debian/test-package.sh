@@ -24,7 +24,7 @@ XVFB_SCREEN="-screen 0 1600x1400x24"
 # ---------------------------------------------------------------------------
 # Under Xvfb: starts the unpacked panel in a folder, waits up to 30 s for its
 # window and saves a picture of it. Called by this script through xvfb-run.
-#   package-test.sh --show-window <panel> <folder> <picture>
+#   test-package.sh --show-window <panel> <folder> <picture>
 if [ "${1:-}" = "--show-window" ]; then
   panel="$2" folder="$3" picture="$4"
   cd "$folder" || exit 1
@@ -56,7 +56,7 @@ fi
 # with the keyboard (Alt, Right, Down, Down, Return) and writes the address the
 # panel asks the system to open (xdg-open, here one that only writes it down)
 # into <address file>. Called by this script through xvfb-run.
-#   package-test.sh --open-manual <panel> <folder> <address file>
+#   test-package.sh --open-manual <panel> <folder> <address file>
 if [ "${1:-}" = "--open-manual" ]; then
   panel="$2" folder="$3" address="$4"
   cd "$folder" || exit 1

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 Vantrel
 # SPDX-License-Identifier: MIT
-# Sourced by the Windows scripts (build-windows.sh, test.sh, ...); not run by itself.
+# Sourced by the Windows scripts (packaging/windows/build.sh, package.sh, scripts/test.sh, release/release.sh, ...); not run by itself.
 #
 # The Windows build uses a Qt 6.4.2 for mingw-w64 (qtbase and qtserialport) made by
 # the recipe in packaging/qt-windows/ (build-qt.sh, its sources' checksums and our

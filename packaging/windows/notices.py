@@ -5,7 +5,7 @@
 """Writes the licence notices of the Windows folder (its folder "Lizenzen"),
 from what the folder really holds and where each file came from.
 
-    windows-notices.py --folder DIR --origins FILE --qt PREFIX --qt-source DIR
+    notices.py --folder DIR --origins FILE --qt PREFIX --qt-source DIR
                        --license FILE --version V --components-out FILE
 
 --origins   one line a shipped file: its path in DIR, a tab, the file it was

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Vantrel
 # SPDX-License-Identifier: MIT
 
-# Sourced by package-windows.sh and package-windows-test.sh; not run by itself.
+# Sourced by packaging/windows/package.sh and test-package.sh; not run by itself.
 #
 #   msi_make STAGE FOLDER VERSION OUT
 #       packs the files of STAGE/FOLDER as the installer OUT with msitools'

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # SPDX-FileCopyrightText: 2026 Vantrel
 # SPDX-License-Identifier: MIT
-# Sourced by package-windows.sh and package-windows-test.sh; not run by itself.
+# Sourced by packaging/windows/package.sh and test-package.sh; not run by itself.
 # What a Windows program needs, read from its PE files with mingw-w64's objdump.
 #
 #   pe_imports FILE           the DLLs FILE imports, one name a line, as written

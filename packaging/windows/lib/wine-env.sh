@@ -52,7 +52,7 @@ wine_env_stop() {
 # machine's (how many families fontconfig lists, and whether Noto Color Emoji is
 # among them) or the narrowed set. (Wine's own list of them in the registry is
 # rewritten at every start of its server and is no proof; test_scripts asks the
-# Windows font database itself, see ZACHS_EXPECT_FONTS in test-windows.sh.)
+# Windows font database itself, see ZACHS_EXPECT_FONTS in packaging/windows/test.sh.)
 wine_fonts_report() {
   local list emoji=no
   if [ "${ZACHS_WINE_FONTS:-machine}" = narrow ]; then
