@@ -195,7 +195,10 @@ def holds(condition, features):
 def spdx(expression):
     if not expression:
         return "LicenseRef-public-domain"
-    expression = re.sub(r"\bor\b", "OR", re.sub(r"\band\b", "AND", expression))
+    # "or" and "and" as words of the expression, not inside an identifier
+    # ("GPL-2.0-or-later").
+    for word in ("or", "and"):
+        expression = re.sub(r"(?<![\w.+-])" + word + r"(?![\w.+-])", word.upper(), expression)
     for wrong, right in SPDX_FIXES.items():
         expression = re.sub(r"(?<![\w.+-])" + re.escape(wrong) + r"(?![\w.+-])", right, expression)
     return expression
