@@ -434,13 +434,16 @@ def deb_bom(path):
     name = control_field(control, "Package")
     version = control_field(control, "Version")
     arch = control_field(control, "Architecture")
+    # The synopsis: the first line of the description (the long one follows on
+    # lines of its own).
+    synopsis = re.search(r"^Description: (.*)$", control, re.M)
     main = {
         "type": "application",
         "bom-ref": "package",
         "supplier": {"name": VENDOR},
         "name": name,
         "version": version,
-        "description": control_field(control, "Description").split("  ")[0],
+        "description": synopsis.group(1).strip() if synopsis else "",
         "licenses": licenses(PROGRAM_LICENSE),
         "purl": ids.purl("deb", ids.OWN_VENDOR, name, version, {"arch": arch}),
     }
