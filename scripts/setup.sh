@@ -21,6 +21,9 @@ PACKAGES=(
   texlive-fonts-recommended texlive-lang-german fonts-liberation2 hunspell hunspell-de-de
   poppler-utils
   python3-jsonschema unzip
+  # The package tools' own tests (packaging/windows/tests/, release/tests/) run
+  # without the Windows Qt, on installers made by wixl and signed by osslsigncode.
+  wixl msitools python3-olefile python3-fonttools osslsigncode
 )
 # The test of the bills of materials' and the VEX's checks (release/tests/) needs
 # Debian's python3 with python3-jsonschema, unzip, and CycloneDX's schema from

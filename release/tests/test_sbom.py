@@ -521,6 +521,6 @@ def missing_prerequisites():
 if __name__ == "__main__":
     missing = missing_prerequisites()
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh --windows)")
+        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh installs it)")
         sys.exit(77)
     unittest.main(verbosity=2)

@@ -17,7 +17,7 @@ from a few lines of WiX (no Windows Qt):
   input that is no MSI fail, and the file is left as it was.
 
 Needs Debian's python3 with python3-olefile, and wixl and msiinfo (msitools);
-exits 77 (skipped) naming what is missing (scripts/setup.sh --windows).
+exits 77 (skipped) naming what is missing (scripts/setup.sh installs it).
 """
 import datetime
 import hashlib
@@ -350,6 +350,6 @@ if __name__ == "__main__":
     if importlib.util.find_spec("olefile") is None:
         missing.append("python3-olefile")
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh --windows)")
+        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh installs it)")
         sys.exit(77)
     unittest.main(verbosity=2)

@@ -782,6 +782,6 @@ if __name__ == "__main__":
     sys.dont_write_bytecode = True
     missing = missing_prerequisites()
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh --windows)")
+        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh installs it)")
         sys.exit(77)
     unittest.main(verbosity=2)

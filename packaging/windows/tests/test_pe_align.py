@@ -13,7 +13,7 @@
 - input that is no PE file fails with one line, and the file is left as it was.
 
 Needs Debian's python3, x86_64-w64-mingw32-gcc, osslsigncode and openssl; exits
-77 (skipped) naming what is missing (scripts/setup.sh --windows installs them).
+77 (skipped) naming what is missing (scripts/setup.sh installs them).
 """
 import os
 import random
@@ -264,6 +264,6 @@ class BadInput(unittest.TestCase):
 if __name__ == "__main__":
     missing = [tool for tool in NEEDED if not shutil.which(tool)]
     if missing:
-        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh --windows)")
+        print(f"skipped: {', '.join(missing)} missing (scripts/setup.sh installs it)")
         sys.exit(77)
     unittest.main(verbosity=2)
