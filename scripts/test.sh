@@ -112,9 +112,11 @@ stage_e2e() {
   (cd "$root/build" && ctest --output-on-failure -j2 -L "$E2E_LABELS")
 }
 
+# The package and release checks print every check (ok or FAIL), as the CI log
+# should show them: --verbose.
 stage_package() {
   normal_build
-  (cd "$root/build" && ctest --output-on-failure -j2 -L '^package$')
+  (cd "$root/build" && ctest --verbose -j2 -L '^package$')
 }
 
 stage_windows() {
@@ -136,7 +138,7 @@ stage_windows() {
   echo "== Windows: the COM port under Wine against the simulator"
   bash "$root/tests/windows/com_port_e2e.sh" "$root/build-win" "$root/build"
   echo "== Windows: zip and installer, and their checks under Wine"
-  (cd "$root/build-win" && ctest --output-on-failure -L '^package$')
+  (cd "$root/build-win" && ctest --verbose -L '^package$')
 }
 
 stage_release() {
@@ -147,7 +149,7 @@ stage_release() {
   else
     echo "== Release: $(mingw_qt_hint); the fixtures' checks only"
   fi
-  (cd "$root/build" && ctest --output-on-failure -j2 -L '^release$')
+  (cd "$root/build" && ctest --verbose -j2 -L '^release$')
 }
 
 # The sanitizer builds' flags and the tests' options are the presets'
