@@ -8,7 +8,7 @@
 # outside a checkout one message that names SOURCE_DATE_EPOCH. A ctest test of
 # the normal build (test_source_date).
 set -uo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=scripts/lib/checks.sh
 . "$root/scripts/lib/checks.sh"
 # shellcheck source=scripts/lib/source-date.sh
