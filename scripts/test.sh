@@ -134,7 +134,7 @@ stage_windows() {
   echo "== Windows: cross build against $ZACHS_MINGW_QT"
   "$root/packaging/windows/build.sh" "$root/build-win"
   echo "== Windows: tests under Wine"
-  "$root/packaging/windows/test.sh" "$root/build-win" -LE '^package$'
+  "$root/packaging/windows/test.sh" "$root/build-win"
   echo "== Windows: the COM port under Wine against the simulator"
   bash "$root/tests/windows/com_port_e2e.sh" "$root/build-win" "$root/build"
   echo "== Windows: zip and installer, and their checks under Wine"

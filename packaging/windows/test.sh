@@ -9,6 +9,8 @@
 #
 #   packaging/windows/test.sh [build-win-dir] [ctest args...]   (default build-win/)
 #
+# ctest runs with the "mingw" test preset (CMakePresets.json): every test but the
+# package and release checks, which scripts/test.sh runs in their own step.
 # Exits non-zero when a test fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -28,5 +30,5 @@ if [ "${ZACHS_WINE_FONTS:-machine}" != narrow ] && wine_machine_has_font "Noto C
 fi
 # Wine's drive Z: is the Linux root.
 export WINEPATH="$(wine_path "$qt/bin")"
-cd "$build"
-ctest --output-on-failure -j2 "$@"
+cd "$root"
+ctest --preset mingw --test-dir "$build" "$@"
