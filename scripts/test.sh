@@ -79,13 +79,15 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 
-# The normal build, once a run, for the stages that need it.
-built=no
+# The normal build, once a run, for the stages that need it. Each stage runs in
+# a subshell, so the mark that it is built is a file of this run's.
+run_dir="$(mktemp -d)"
+trap 'rm -rf "$run_dir"' EXIT
 normal_build() {
-  if [ "$built" = no ]; then
+  if [ ! -f "$run_dir/built" ]; then
     echo "== the normal build (build/)"
     "$root/scripts/build.sh" "$root/build"
-    built=yes
+    touch "$run_dir/built"
   fi
 }
 
