@@ -210,7 +210,7 @@ wine_env_start "$work/wine"
 unzip -q "$signed/$name-windows-x64.zip" -d "$WINEPREFIX/drive_c"
 (cd "$WINEPREFIX/drive_c/$name" && WINEDEBUG=-all exec wine zachs-panel.exe) >"$work/wine-run.log" 2>&1 &
 panel=$!
-if secs="$(wine_wait_for_window "Z-Achse Steuerung" 30)"; then
+if secs="$(wine_wait_for_window "Z-Achse Steuerung" 30 "$panel")"; then
   ok "the signed program shows its window \"Z-Achse Steuerung\" after $secs s"
 else
   bad "the signed program shows no window within 30 s (log $work/wine-run.log)"

@@ -100,8 +100,24 @@ section() { echo "== $* ($((SECONDS - start_all)) s)"; }
 unix_path() { wine winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 # Waits up to 30 s for a visible window named exactly "Z-Achse Steuerung" on
-# this prefix's display; prints the seconds it took.
-wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30; }
+# this prefix's display, with a PID only one of that process; prints the
+# seconds it took.
+wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30 "${1:-}"; }
+
+# What a start whose window did not show left behind, appended to its log:
+# whether the process still runs, its windows mapped or not, and a picture of
+# the screen.
+missed_start() { # missed_start <pid> <log> <picture>
+  {
+    echo "== no window within 30 s; the process:"
+    ps -o pid,stat,etime,args -p "$1" || echo "   (ended)"
+    echo "== its windows (mapped or not):"
+    xdotool search --all --pid "$1" --name . 2>/dev/null | while read -r w; do
+      echo "   $w $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+  } >>"$2" 2>&1
+  import -window root "$3" 2>/dev/null || true
+}
 
 # The native modules a loader trace (WINEDEBUG=+loaddll) shows, as Windows paths.
 native_modules() { sed -n 's/.*Loaded L"\(.*\)" at [0-9A-Fa-f]*: native.*/\1/p' "$1" | sed 's/\\\\/\\/g'; }
@@ -249,7 +265,7 @@ run_dir="$drive_c/Entpackt/$name"
 # Started from its folder, as Explorer starts it on a double click.
 (cd "$run_dir" && WINEDEBUG=-all,+loaddll,err+module exec wine zachs-panel.exe) >"$work/zip-run.log" 2>&1 &
 panel_pid=$!
-if secs="$(wait_for_window)"; then
+if secs="$(wait_for_window "$panel_pid")"; then
   ok "the unpacked panel shows its window \"Z-Achse Steuerung\" after ${secs} s"
   sleep 1
   import -window root "$work/zip-panel.png" 2>/dev/null || true
@@ -284,14 +300,20 @@ wait "$panel_pid" 2>/dev/null || true
 
 # Started ten times more in the same prefix, which offers the machine's fonts
 # (Noto Color Emoji among them, a font without outlines): each time the window
-# shows, and Wine reports no crash.
+# shows, and Wine reports no crash. Each start waits for a window of its own
+# process: for a moment after a process has ended, the X server may still show
+# the window of the start before.
 shown=0
 crashed=0
+missed=()
 for i in $(seq 1 10); do
   (cd "$run_dir" && WINEDEBUG=-all,err+seh exec wine zachs-panel.exe) >"$work/zip-start-$i.log" 2>&1 &
   panel_pid=$!
-  if wait_for_window >/dev/null; then
+  if wait_for_window "$panel_pid" >/dev/null; then
     shown=$((shown + 1))
+  else
+    missed+=("$i")
+    missed_start "$panel_pid" "$work/zip-start-$i.log" "$work/zip-start-$i.png"
   fi
   grep -q -E 'Unhandled (page fault|exception)' "$work/zip-start-$i.log" && crashed=$((crashed + 1))
   wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
@@ -302,7 +324,7 @@ for i in $(seq 1 10); do
   done
 done
 echo "  $(wine_fonts_report)"
-check "the unpacked panel shows its window in $shown of 10 more starts" [ "$shown" = 10 ]
+check "the unpacked panel shows its window in $shown of 10 more starts${missed[*]:+ (not in start ${missed[*]}: $work/zip-start-N.log, .png)}" [ "$shown" = 10 ]
 check "no crash in those starts ($crashed crashed; logs $work/zip-start-*.log)" [ "$crashed" = 0 ]
 
 # Qt's texts: the check program in a copy of the folder.

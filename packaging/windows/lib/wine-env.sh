@@ -11,9 +11,13 @@
 #   wine_fonts_report     which fonts the prefix offers (see below)
 #   wine_env_stop         ends the server and the Xvfb (also on EXIT once started)
 #   wine_path PATH        prints the Windows name of a Linux path (Z:\...)
-#   wine_wait_for_window TITLE [SECONDS]
+#   wine_wait_for_window TITLE [SECONDS [PID]]
 #                         waits (30 s unless told) for a visible window named
-#                         exactly TITLE on the prefix's display; prints the
+#                         exactly TITLE on the prefix's display, with PID only
+#                         one of that process (Wine sets _NET_WM_PID to the
+#                         program's process, the one `exec wine` started), so
+#                         a window of an earlier start that the X server has not
+#                         taken down yet is not taken for it; prints the
 #                         seconds it took, fails when none showed
 #   wine_com_port PORT DEVICE
 #                         makes DEVICE (a pseudo-terminal) the COM port PORT of
@@ -76,10 +80,10 @@ wine_path() {
 }
 
 wine_wait_for_window() {
-  local title="$1" limit="${2:-30}" start=$SECONDS pattern
+  local title="$1" limit="${2:-30}" pid="${3:-}" start=$SECONDS pattern
   pattern="^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$title")\$"
   while [ $((SECONDS - start)) -lt "$limit" ]; do
-    if xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; then
+    if [ -n "$(xdotool search --onlyvisible ${pid:+--all --pid "$pid"} --name "$pattern" 2>/dev/null)" ]; then
       echo $((SECONDS - start))
       return 0
     fi
