@@ -82,10 +82,18 @@ sphinx() {
 sphinx singlehtml "$out/html"
 rm -f "$out/html/.buildinfo" "$out/html/objects.inv"
 
-# PDF.
+# PDF. latexmk runs XeLaTeX again as long as the .aux, .toc and the rest
+# change. It compares their contents only when a file's time or size has
+# changed, and file times count in whole seconds: two runs within one second
+# (a fast machine) that write an .aux of the same size, where only page numbers
+# of the same length differ, look unchanged to it. The contents then kept the
+# page numbers of the run before (seen as two releases of one commit that
+# differed in the manual's page labels). So each run of XeLaTeX ends a second
+# after it has written its files, and keeps its exit status.
 sphinx latex "$out/latex"
 (cd "$out/latex" &&
-  latexmk -xelatex -interaction=nonstopmode -halt-on-error Bedienungsanleitung.tex \
+  latexmk -xelatex -e '$xelatex = q(xelatex --no-pdf %O %S; s=$?; sleep 1; exit $s);' \
+    -interaction=nonstopmode -halt-on-error Bedienungsanleitung.tex \
     > latexmk.out 2>&1) || { tail -n 40 "$out/latex/latexmk.out" >&2; fail "LaTeX failed"; }
 log="$out/latex/Bedienungsanleitung.log"
 if grep -E "Warning|Missing character|Overfull|Underfull" "$log" | grep -v "^Package: " > "$out/latex-warnings.txt"; then
