@@ -109,7 +109,7 @@ wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30 "${1:-}"; }
 # the screen.
 missed_start() { # missed_start <pid> <log> <picture>
   {
-    echo "== no window within 30 s; the process:"
+    echo "== no window in time; the process:"
     ps -o pid,stat,etime,args -p "$1" || echo "   (ended)"
     echo "== its windows (mapped or not):"
     xdotool search --all --pid "$1" --name . 2>/dev/null | while read -r w; do
@@ -318,10 +318,6 @@ for i in $(seq 1 10); do
   grep -q -E 'Unhandled (page fault|exception)' "$work/zip-start-$i.log" && crashed=$((crashed + 1))
   wine taskkill /f /im zachs-panel.exe >/dev/null 2>&1 || true
   wait "$panel_pid" 2>/dev/null || true
-  for _ in $(seq 1 40); do
-    xdotool search --onlyvisible --name '^Z-Achse Steuerung$' >/dev/null 2>&1 || break
-    sleep 0.25
-  done
 done
 echo "  $(wine_fonts_report)"
 check "the unpacked panel shows its window in $shown of 10 more starts${missed[*]:+ (not in start ${missed[*]}: $work/zip-start-N.log, .png)}" [ "$shown" = 10 ]
