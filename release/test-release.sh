@@ -223,6 +223,7 @@ section "done"
 echo "release:"
 sed 's/^/  /' "$signed/SHA256SUMS"
 if [ "$failures" -gt 0 ]; then
+  checks_failed
   echo "release-test: $failures checks failed ($((SECONDS - started)) s; logs in $work)"
   exit 1
 fi

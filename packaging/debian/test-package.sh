@@ -553,4 +553,5 @@ else
 fi
 
 checks_summary
+checks_failed
 [ "$failures" -eq 0 ]

@@ -108,12 +108,17 @@ wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30 "${1:-}"; }
 # whether the process still runs, its windows mapped or not, and a picture of
 # the screen.
 missed_start() { # missed_start <pid> <log> <picture>
+  local ids
   {
     echo "== no window in time; the process:"
     ps -o pid,stat,etime,args -p "$1" || echo "   (ended)"
     echo "== its windows (mapped or not):"
-    xdotool search --all --pid "$1" --name . 2>/dev/null | while read -r w; do
-      echo "   $w $(xdotool getwindowname "$w" 2>/dev/null)"
+    # xdotool fails when it finds none: an answer here, not the end of the
+    # script (set -e).
+    ids="$(xdotool search --all --pid "$1" --name . 2>/dev/null || true)"
+    [ -n "$ids" ] || echo "   (none)"
+    for w in $ids; do
+      echo "   $w $(xdotool getwindowname "$w" 2>/dev/null || true)"
     done
   } >>"$2" 2>&1
   import -window root "$3" 2>/dev/null || true
@@ -559,6 +564,7 @@ echo "zip:       $(size "$zip_file")"
 echo "installer: $(size "$msi_file")"
 echo "unpacked:  $(du -sk "$folder" | cut -f1) KiB in $(find "$folder" -type f | wc -l) files"
 if [ "$failures" -gt 0 ]; then
+  checks_failed
   echo "package-windows-test: $failures checks failed (logs in $work)"
   exit 1
 fi

@@ -7,10 +7,12 @@
 #   bad WHAT             prints "FAIL  WHAT" and counts it in $failures
 #   check WHAT CMD...    runs CMD and reports WHAT as ok or bad
 #   checks_summary       prints "N ok, M FAIL"
+#   checks_failed        prints the FAIL lines again, for the end of a long log
 # The sourcing script ends with a failure when $failures is above 0.
 # shellcheck disable=SC2034
 failures=0
 passed=0
+failed_checks=()
 ok() {
   echo "ok    $*"
   passed=$((passed + 1))
@@ -18,6 +20,7 @@ ok() {
 bad() {
   echo "FAIL  $*"
   failures=$((failures + 1))
+  failed_checks+=("FAIL  $*")
 }
 check() {
   local what="$1"
@@ -26,4 +29,8 @@ check() {
 }
 checks_summary() {
   echo "$passed ok, $failures FAIL"
+}
+checks_failed() {
+  local line
+  for line in "${failed_checks[@]}"; do echo "$line"; done
 }
