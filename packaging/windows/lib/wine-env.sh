@@ -38,6 +38,18 @@
 # - wineserver and Wine's services (services.exe, explorer.exe, ...) start here,
 #   outside ctest: started by the first test they would inherit ctest's output
 #   pipe, keep it open, and ctest would wait for them until its time-out.
+# - The desktop lasts as long as the prefix, as on Windows it lasts the session.
+#   Wine closes a desktop one second after the last program on it ended, and the
+#   next program starts a new desktop process (explorer.exe /desktop). When that
+#   start meets the closing of the one before, on a loaded machine, the new
+#   desktop process may come up without its display driver (it leaves a
+#   DriverError "Make sure that your X server is running ..." under
+#   HKLM\System\CurrentControlSet\Control\Video), and no program of that
+#   desktop shows a window: seen as starts of the panel without a window, one
+#   after the other, with the panel idle in its event loop. So a program that
+#   waits for input (cmd.exe on a pipe of ours) stays on the desktop until
+#   wine_env_stop, and the desktop process is started here (rundll32 asks for
+#   the desktop window), with no output of a test's.
 # - Wine hands a variable named QT_* to a Windows program only when it is set as
 #   WINEQT_*; the test entries set both.
 # - No Gecko or Mono prompts (mscoree, mshtml), and no menu entries or file
@@ -45,6 +57,7 @@
 
 wine_env_stop() {
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  _wine_env_release_desktop
   if [ -n "${_wine_env_xvfb:-}" ]; then
     kill "$_wine_env_xvfb" 2>/dev/null || true
     wait "$_wine_env_xvfb" 2>/dev/null || true
@@ -92,11 +105,59 @@ wine_wait_for_window() {
   return 1
 }
 
+# Keeps the prefix's desktop open (see above): cmd.exe reads a pipe that this
+# shell holds open, and rundll32 makes Wine start the desktop process.
+_wine_env_hold_desktop() {
+  local fifo="$_wine_env_dir/desktop.fifo"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  (exec wine cmd.exe /k <"$fifo" >/dev/null 2>&1) &
+  _wine_env_holder=$!
+  exec {_wine_env_holder_fd}>"$fifo"
+  rm -f "$fifo"
+  wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 || true
+}
+# The display driver errors that Wine recorded in the prefix, a count.
+_wine_env_driver_errors() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Video' /s 2>/dev/null | grep -c DriverError || true
+}
+# Starts the server, Wine's background processes and the held desktop. A desktop
+# process that came up without its display driver would show no window all the
+# prefix long: it is ended with the server, and all started again, three times
+# at most.
+_wine_env_start_server() {
+  local try before
+  for try in 1 2 3; do
+    wineserver -p 120 2>/dev/null
+    wine cmd /c exit >/dev/null 2>&1
+    before="$(_wine_env_driver_errors)"
+    _wine_env_hold_desktop
+    [ "$(_wine_env_driver_errors)" = "$before" ] && return 0
+    echo "wine-env: the desktop process came up without its display driver (start $try of 3)" >&2
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    _wine_env_release_desktop
+  done
+  return 1
+}
+# After the server has ended its programs.
+_wine_env_release_desktop() {
+  if [ -n "${_wine_env_holder_fd:-}" ]; then
+    exec {_wine_env_holder_fd}>&-
+    _wine_env_holder_fd=""
+  fi
+  if [ -n "${_wine_env_holder:-}" ]; then
+    wait "$_wine_env_holder" 2>/dev/null || true
+    _wine_env_holder=""
+  fi
+}
+
 wine_env_start() {
   local dir="$1" fifo display
   command -v wine >/dev/null || { echo "wine-env: wine is not installed (Debian packages wine, wine64)" >&2; return 1; }
   mkdir -p "$dir"
   dir="$(realpath "$dir")"
+  _wine_env_dir="$dir"
   rm -rf "$dir/prefix"
   _wine_env_xvfb=""
   trap wine_env_stop EXIT
@@ -133,8 +194,8 @@ EOC
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
     /d 'Liberation Sans' /f >/dev/null 2>&1
   wineserver -k 2>/dev/null || true
-  wineserver -p 120
-  wine cmd /c exit >/dev/null 2>&1
+  wineserver -w 2>/dev/null || true
+  _wine_env_start_server
 }
 
 # Wine's documented way: HKLM\Software\Wine\Ports\<port> = <device>, then a
@@ -149,8 +210,8 @@ wine_com_port() {
     { echo "wine-env: wine reg add HKLM\Software\Wine\Ports failed" >&2; return 1; }
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  wineserver -p 120 2>/dev/null
-  wine cmd /c exit >/dev/null 2>&1
+  _wine_env_release_desktop
+  _wine_env_start_server || return 1
   link="$WINEPREFIX/dosdevices/${port,,}"
   [ "$(readlink "$link" 2>/dev/null)" = "$device" ] ||
     { echo "wine-env: $link does not lead to $device" >&2; return 1; }
