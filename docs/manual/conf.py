@@ -124,6 +124,7 @@ latex_elements = {
     # columns of German words would stretch their blanks.
     "preamble": (
         "\\usepackage{newunicodechar}\n"
+        "\\usepackage{etoolbox}\n"
         "\\geometry{headheight=26pt}\n"
         # array's own step of \\newcolumntype, which redefines without a warning.
         "\\makeatletter\n"
@@ -138,6 +139,10 @@ latex_elements = {
         "\\newcol@{T}[0]{L}\n"
         # Room in the contents for two-digit section numbers ("11.10").
         "\\renewcommand*\\l@section{\\@dottedtocline{1}{1.5em}{2.8em}}\n"
+        # Less space above each chapter's line in the contents (1em in LaTeX's
+        # class), so that the contents fill two pages, not a third one with
+        # the last chapter alone.
+        "\\patchcmd{\\l@chapter}{\\vskip 1.0em}{\\vskip 0.5em}{}{}\n"
         "\\makeatother\n"
     ),
     # cmap is for pdfTeX; XeTeX writes Unicode maps itself.
