@@ -108,7 +108,7 @@ wait_for_window() { wine_wait_for_window "Z-Achse Steuerung" 30 "${1:-}"; }
 # whether the process still runs, its windows mapped or not, and a picture of
 # the screen.
 missed_start() { # missed_start <pid> <log> <picture>
-  local ids
+  local ids w
   {
     echo "== no window in time; the process:"
     ps -o pid,stat,etime,args -p "$1" || echo "   (ended)"

@@ -40,10 +40,10 @@
 #   pipe, keep it open, and ctest would wait for them until its time-out.
 # - The desktop lasts as long as the prefix, as on Windows it lasts the session.
 #   Wine closes a desktop one second after the last program on it ended, and the
-#   next program starts a new desktop process (explorer.exe /desktop). When that
-#   start meets the closing of the one before, on a loaded machine, the new
-#   desktop process may come up without its display driver (it leaves a
-#   DriverError "Make sure that your X server is running ..." under
+#   next program starts a new desktop process (explorer.exe /desktop). On a
+#   loaded machine such a desktop process now and then comes up without its
+#   display driver (why is not known; it leaves a DriverError "Make sure that
+#   your X server is running ..." under
 #   HKLM\System\CurrentControlSet\Control\Video), and no program of that
 #   desktop shows a window: seen as starts of the panel without a window, one
 #   after the other, with the panel idle in its event loop. So a program that

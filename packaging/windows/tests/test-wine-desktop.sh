@@ -21,23 +21,16 @@ done
 . "$root/packaging/windows/lib/wine-env.sh"
 work="$(mktemp -d)"
 
-# The desktop processes of the current prefix, one pid a line.
-desktops() {
+# The processes of the current prefix whose command line matches PATTERN.
+of_prefix() {
   local pid
-  for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+  for pid in $(pgrep -f "$1"); do
     { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
   done
 }
-# The processes of the current prefix, wineserver among them.
-prefix_processes() {
-  local pid
-  for pid in $(pgrep -f 'wineserver|\.exe'); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
-  done
-}
-driver_errors() {
-  wine reg query 'HKLM\System\CurrentControlSet\Control\Video' /s 2>/dev/null | grep -c DriverError
-}
+desktops() { of_prefix 'explorer\.exe /desktop'; }
+# wineserver among them.
+prefix_processes() { of_prefix 'wineserver|\.exe'; }
 # A program that asks for the desktop window and ends.
 program() { wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1; }
 # Well beyond the second after which Wine closes a desktop without programs.
@@ -64,7 +57,7 @@ check "a program ended, and the desktop process is still the same ($(desktops | 
 program
 outlast_close
 check "another program ended, and the desktop process is still the same" [ "$(desktops)" = "$first" ]
-check "its display driver loaded (DriverError: $(driver_errors))" [ "$(driver_errors)" = 0 ]
+check "its display driver loaded (DriverError: $(_wine_env_driver_errors))" [ "$(_wine_env_driver_errors)" = 0 ]
 wine_env_stop
 check "wine_env_stop leaves no process of the prefix ($(WINEPREFIX="$prefix" prefix_processes | tr '\n' ' '))" \
   [ -z "$(WINEPREFIX="$prefix" prefix_processes)" ]
@@ -87,13 +80,13 @@ rc=$?
 trap 'wine_env_stop; rm -rf "$work"' EXIT
 check "a desktop process without its display driver: wine_env_start starts again and succeeds (exit $rc: $(tr '\n' ' ' <"$work/again.err"))" \
   eval '[ "$rc" = 0 ] && grep -q "without its display driver (start 1 of 3)" "$work/again.err"'
-errors="$(driver_errors)"
+errors="$(_wine_env_driver_errors)"
 first="$(desktops)"
 program
 outlast_close
 check "then one desktop process (${first:-none}) that lasts" eval '[ "$(wc -w <<<"$first")" = 1 ] && [ "$(desktops)" = "$first" ]'
-check "with its display driver (no DriverError since the start: $errors before, $(driver_errors) now)" \
-  [ "$(driver_errors)" = "$errors" ]
+check "with its display driver (no DriverError since the start: $errors before, $(_wine_env_driver_errors) now)" \
+  [ "$(_wine_env_driver_errors)" = "$errors" ]
 wine_env_stop
 eval "$(declare -f hold_for_real | sed '1s/hold_for_real/_wine_env_hold_desktop/')"
 
