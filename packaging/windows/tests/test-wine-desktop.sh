@@ -9,7 +9,7 @@
 # must see the desktop process end (Wine closes a desktop a second after its
 # last program). And a desktop process that came up without its display driver
 # is started again. Wine only, no Windows Qt: the ctest test wine_desktop of the
-# normal build (label package); exits 77 (skipped) without Wine, Xvfb or xdotool.
+# normal build (label package); exits 77 (skipped) without Wine or Xvfb.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 for tool in wine wineserver Xvfb; do
